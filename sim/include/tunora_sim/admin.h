@@ -1,0 +1,150 @@
+// Administration of the simulated appliance behind the stand-in platform.
+//
+// The stand-in keeps the appliance's state in an SQLite database and real
+// files below one root folder. The admin tool (tunora-sim) and the tests set
+// that state up through this interface; the platform operations read it.
+//
+// Every function throws std::runtime_error with a readable message when the
+// state cannot be read or written.
+#ifndef TUNORA_SIM_ADMIN_H
+#define TUNORA_SIM_ADMIN_H
+
+#include <sys/types.h>
+
+#include <stdint.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tunora_sim {
+
+// Environment variable naming the simulator root, and its default.
+constexpr char kRootVariable[] = "TUNORA_SIM_ROOT";
+constexpr char kDefaultRoot[] = "/var/lib/tunora-sim";
+
+// The root in force: $TUNORA_SIM_ROOT, or the default.
+std::string Root();
+
+// Points this process at root (sets $TUNORA_SIM_ROOT) and creates the root,
+// its folders and its database when missing. Existing state is kept.
+void Initialize(const std::string& root);
+
+// --- users --------------------------------------------------------------
+
+struct UserSpec {
+  std::string name;
+  std::string password;              // stored only as a crypt(3) hash
+  std::optional<uid_t> uid;          // assigned from 1001 upward when unset
+  bool expired = false;              // VANOUserCheckExpired answers 1
+  bool appPrivilege = true;          // holds "VANO.XWS.Tunora.Application"
+  bool administrator = false;        // member of the administrators group
+  bool musicPermission = true;       // AudioUsers::GetUserPermission
+  bool personalLibrary = false;      // IsPersonalLibEnabled
+  // Folders; empty means <root>/users/<name>/preference and
+  // <root>/users/<name>/library, created on disk by AddUser.
+  std::string preferenceFolder;
+  std::string personalLibraryFolder;
+};
+
+struct UserInfo {
+  UserSpec spec;  // password left empty
+  uid_t uid;
+};
+
+// Adds a user; fails when the name is taken. Returns the numeric user id.
+uid_t AddUser(const UserSpec& spec);
+void UpdateUser(const UserSpec& spec);  // by name; password kept when empty
+void RemoveUser(const std::string& name);
+std::optional<UserInfo> FindUser(const std::string& name);
+std::vector<UserInfo> ListUsers();
+
+// --- songs --------------------------------------------------------------
+
+struct SongSpec {
+  std::optional<uint32_t> id;  // assigned when unset; ids are unique per library
+  std::string owner;           // empty: the shared library; else that user's personal library
+  std::string path;            // the audio file
+  std::string title;
+  std::string artist;
+  std::string album;
+  std::string genre;
+  uint32_t duration = 0;  // seconds
+  uint32_t track = 0;
+  uint32_t year = 0;
+  uint32_t bitrate = 0;
+  uint32_t sampleRate = 0;
+  int64_t fileSize = 0;  // 0: taken from the file when it exists
+};
+
+uint32_t AddSong(const SongSpec& spec);
+std::vector<SongSpec> ListSongs(const std::string& owner);  // owner "" = shared
+
+// --- playlists by number --------------------------------------------------
+
+struct PlaylistSpec {
+  std::string kind;   // "shared" or "personal"
+  std::string owner;  // the user of a personal playlist
+  std::string name;
+  std::vector<std::string> entries;  // audio file paths, written as an M3U file
+  std::string path;   // empty: <root>/playlists/<kind>/<owner>/<name>.m3u
+};
+
+// Writes the playlist file and gives it a number for VANOPlaylistPathGet.
+int AddPlaylist(const PlaylistSpec& spec);
+
+// --- registrations written by the library ----------------------------------
+
+struct Registration {
+  std::string store;  // "shared" (VANOPlaylistDBSave) or "personal" (PersonalLibraryInfoDBSave)
+  int kind;           // the kind code given to PersonalLibraryInfoDBSave, 0 for shared
+  uid_t uid;          // the user id given, (uid_t)-1 for shared
+  std::string path, title, type, ctime, mtime;
+  int64_t fileSize;
+};
+std::vector<Registration> ListRegistrations();
+
+// --- internet radio ---------------------------------------------------------
+
+// list: "userdefined", "favorite" or "genre:<name>". station: a JSON object
+// with any of "url" (text), "name" (text), "bitrate" (number); members may be
+// missing or of another type, as a real station list may hold them.
+void AddStation(const std::string& list, const std::string& stationJson);
+
+// --- faults --------------------------------------------------------------------
+
+// Makes operation (its name as declared, e.g. "VANOMusicListGetByID",
+// "VANOPlaylistDBSave", "VLIBGroupIsAdminGroupMem", "VanoCgiTestLoginEx",
+// "AudioFile::GetPersonalLibraryFolderPath") return result instead of doing
+// its work, recording errorCode in the SDK error state when it is non-zero.
+// Bool operations take result 0 as false.
+void SetFault(const std::string& operation, int result, int errorCode = 0);
+void ClearFault(const std::string& operation);
+void ClearFaults();
+
+struct Fault {
+  std::string operation;
+  int result;
+  int errorCode;
+};
+std::vector<Fault> ListFaults();
+
+// --- the calls the library made ---------------------------------------------------
+
+// Every platform operation appends one line to this process's call journal:
+// its name and its arguments, e.g.
+//   VANOMusicListGetByID(actual_shared, 1001, 12, 7)
+//   VANOPlaylistParseByPath(1001, /x/a.m3u, 0, 0, 2, 3, *, 1)
+// Texts appear as they are, null pointers as "null", numbers in decimal,
+// records and JSON values as "rec" and "json". The journal lives in memory
+// only, for tests; it is no state of the appliance.
+std::vector<std::string> TakeCalls();
+
+// --- demo -----------------------------------------------------------------------
+
+// Builds the demo appliance in the current root (see tunora-sim seed-demo).
+void SeedDemo();
+
+}  // namespace tunora_sim
+
+#endif
