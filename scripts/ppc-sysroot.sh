@@ -160,9 +160,11 @@ build_libxcrypt() {
   source=$(echo "$work"/src/libxcrypt-*/)
   (cd "$source" && autoreconf -fi)
   mkdir -p "$work/build/libxcrypt"
-  # Debian's configuration of the library, made static.
+  # Debian's configuration of the library, made static. Position independent
+  # by -fPIC alone: libtool's --with-pic would also define PIC, which turns on
+  # symbol versions that a static archive cannot carry into a shared object.
   (cd "$work/build/libxcrypt" && "$source/configure" --host=$target --build="$(gcc -dumpmachine)" \
-    --prefix=/usr --libdir=/usr/lib --disable-shared --enable-static --with-pic \
+    --prefix=/usr --libdir=/usr/lib --disable-shared --enable-static \
     --disable-werror --disable-xcrypt-compat-files --enable-obsolete-api=glibc \
     CC="$target_cc" CFLAGS="$target_flags")
   make -C "$work/build/libxcrypt" -j "$jobs" install DESTDIR="$stage"

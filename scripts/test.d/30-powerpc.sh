@@ -11,6 +11,10 @@ mkdir -p build
 t0=$SECONDS
 sysroot=$(bash scripts/ppc-sysroot.sh)
 echo "powerpc: target libraries ready in $((SECONDS - t0)) s ($sysroot)"
+# A build tree made against another sysroot keeps that one's paths in its cache.
+if [ -e "$dir/CMakeCache.txt" ] && ! grep -qx "TUNORA_PPC_SYSROOT:PATH=$sysroot" "$dir/CMakeCache.txt"; then
+  rm -rf "$dir"
+fi
 cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/powerpc-linux-gnu.cmake \
   -DTUNORA_PPC_SYSROOT="$sysroot" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUNORA_BENCH=OFF -DTUNORA_FUZZ=OFF \
   > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
