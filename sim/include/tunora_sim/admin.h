@@ -34,13 +34,13 @@ void Initialize(const std::string& root);
 
 struct UserSpec {
   std::string name;
-  std::string password;              // stored only as a crypt(3) hash
-  std::optional<uid_t> uid;          // assigned from 1001 upward when unset
-  bool expired = false;              // VANOUserCheckExpired answers 1
-  bool appPrivilege = true;          // holds "VANO.XWS.Tunora.Application"
-  bool administrator = false;        // member of the administrators group
-  bool musicPermission = true;       // AudioUsers::GetUserPermission
-  bool personalLibrary = false;      // IsPersonalLibEnabled
+  std::string password;          // stored only as a crypt(3) hash
+  std::optional<uid_t> uid;      // assigned from 1001 upward when unset
+  bool expired = false;          // VANOUserCheckExpired answers 1
+  bool appPrivilege = true;      // holds "VANO.XWS.Tunora.Application"
+  bool administrator = false;    // member of the administrators group
+  bool musicPermission = true;   // AudioUsers::GetUserPermission
+  bool personalLibrary = false;  // IsPersonalLibEnabled
   // Folders; empty means <root>/users/<name>/preference and
   // <root>/users/<name>/library, created on disk by AddUser.
   std::string preferenceFolder;
@@ -87,7 +87,7 @@ struct PlaylistSpec {
   std::string owner;  // the user of a personal playlist
   std::string name;
   std::vector<std::string> entries;  // audio file paths, written as an M3U file
-  std::string path;   // empty: <root>/playlists/<kind>/<owner>/<name>.m3u
+  std::string path;                  // empty: <root>/playlists/<kind>/<owner>/<name>.m3u
 };
 
 // Writes the playlist file and gives it a number for VANOPlaylistPathGet.
