@@ -152,7 +152,8 @@ int BuildList(const char* userName, const char* idList, _PLAYLIST_REC** outList)
 
 }  // namespace
 
-extern "C" int GetMediaListFromMixedIDList(const char* userName, const char* idList, _PLAYLIST_REC** outList) {
+extern "C" int GetMediaListFromMixedIDList(const char* userName, const char* idList,
+                                           _PLAYLIST_REC** outList) {
   if (userName == nullptr || outList == nullptr || idList == nullptr) {
     TN_LOGE("%s:%d Bad parameter.");
     return 0;

@@ -106,9 +106,9 @@ TEST_F(AllocationFailureTest, MixedIdList) {
     }
   }
   // Each way of failing was met at least once.
-  for (const char* line : {"tunora_iphone:N get shared local media list failed.",
-                           "tunora_iphone:N get personal local media list failed.",
-                           "tunora_iphone:N Failed to calloc."})
+  for (const char* line :
+       {"tunora_iphone:N get shared local media list failed.",
+        "tunora_iphone:N get personal local media list failed.", "tunora_iphone:N Failed to calloc."})
     EXPECT_NE(std::find(failedLines.begin(), failedLines.end(), line), failedLines.end()) << line;
 }
 

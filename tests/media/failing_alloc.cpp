@@ -26,7 +26,9 @@ bool FailThisCall() {
 
 extern "C" {
 void* __wrap_malloc(size_t size) { return FailThisCall() ? nullptr : __real_malloc(size); }
-void* __wrap_calloc(size_t count, size_t size) { return FailThisCall() ? nullptr : __real_calloc(count, size); }
+void* __wrap_calloc(size_t count, size_t size) {
+  return FailThisCall() ? nullptr : __real_calloc(count, size);
+}
 }
 
 namespace tunora_test {

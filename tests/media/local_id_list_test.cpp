@@ -23,11 +23,10 @@ TEST_F(LocalIdListTest, OneFullCopyPerIdInIdOrder) {
   EXPECT_EQ(Ids(list_), (std::vector<uint32_t>{12, 7, 12}));
   EXPECT_EQ(Titles(list_), (std::vector<std::string>{"Twelve", "Seven", "Twelve"}));
   EXPECT_EQ(Covers(list_), (std::vector<std::string>{SongCover(12), SongCover(7), SongCover(12)}));
-  EXPECT_EQ(tunora_sim::TakeCalls(),
-            (std::vector<std::string>{"GetUserIdFromName(alice)",
-                                      "VANOMusicListGetByID(actual_shared, " + std::to_string(aliceUid_) +
-                                          ", 12, 7,12)",
-                                      "VANOPlaylistRecFree(rec)"}));
+  EXPECT_EQ(tunora_sim::TakeCalls(), (std::vector<std::string>{"GetUserIdFromName(alice)",
+                                                               "VANOMusicListGetByID(actual_shared, " +
+                                                                   std::to_string(aliceUid_) + ", 12, 7,12)",
+                                                               "VANOPlaylistRecFree(rec)"}));
   EXPECT_TRUE(TakeLogLines().empty());
 
   // The whole body is the database's record, the cover path aside.
@@ -64,7 +63,7 @@ TEST_F(LocalIdListTest, TokensAndTheirRecords) {
       {"\t12,\n7", {12, 7}, 0},  // strtol skips leading white space
       {"2147483648 2147483647 4294967295", {2147483648u, 2147483647, 4294967295u}, 0},
       // Beyond 32 bits nothing matches: no wrap onto 12, no saturation.
-      {"4294967308, -4294967284, 99999999999999999999, 4294967296, -1", {0, 0, 0, 0, 0}, 0},
+      {"12, 4294967308, -4294967284, 99999999999999999999, 4294967296, -1", {12, 0, 0, 0, 0, 0}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ids);
@@ -79,7 +78,8 @@ TEST_F(LocalIdListTest, TokensAndTheirRecords) {
         EXPECT_STREQ(record->szTitle, "");
       }
     }
-    EXPECT_EQ(TakeLogLines(), std::vector<std::string>(c.badParameterLines, "tunora_iphone:N Bad parameters"));
+    EXPECT_EQ(TakeLogLines(),
+              std::vector<std::string>(c.badParameterLines, "tunora_iphone:N Bad parameters"));
     tunora::FreeRecordList(list);
   }
 }
@@ -87,8 +87,8 @@ TEST_F(LocalIdListTest, TokensAndTheirRecords) {
 TEST_F(LocalIdListTest, NoMatchingSongLeavesTheLookupEmptyAndEveryTokenBlank) {
   ASSERT_EQ(GetMediaListFromLocalIDList("actual_shared", "alice", "98, 99", &list_), 1);
   EXPECT_EQ(Covers(list_), (std::vector<std::string>{SongCover(0), SongCover(0)}));
-  EXPECT_EQ(TakeLogLines(), (std::vector<std::string>{"tunora_iphone:N Bad parameters",
-                                                       "tunora_iphone:N Bad parameters"}));
+  EXPECT_EQ(TakeLogLines(),
+            (std::vector<std::string>{"tunora_iphone:N Bad parameters", "tunora_iphone:N Bad parameters"}));
 }
 
 TEST_F(LocalIdListTest, ListsWithoutIdsMakeNoRecord) {

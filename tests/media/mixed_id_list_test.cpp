@@ -38,7 +38,8 @@ class MixedIdListTest : public tunora_test::MediaFixture {
 TEST_F(MixedIdListTest, SongsOfBothLibrariesInClientOrder) {
   ASSERT_EQ(GetMediaListFromMixedIDList("alice", "12, PersonalLibrary_5, 7, PersonalLibrary_12", &list_), 1);
   EXPECT_EQ(Titles(list_), (std::vector<std::string>{"Twelve", "Five", "Seven", "Alice's twelve"}));
-  EXPECT_EQ(Covers(list_), (std::vector<std::string>{SongCover(12), SongCover(5), SongCover(7), SongCover(12)}));
+  EXPECT_EQ(Covers(list_),
+            (std::vector<std::string>{SongCover(12), SongCover(5), SongCover(7), SongCover(12)}));
   EXPECT_EQ(DatabaseQueries(),
             (std::vector<std::string>{Query("actual_shared", "12, 7"), Query("actual_personal", "5, 12")}));
   EXPECT_TRUE(TakeLogLines().empty());
@@ -67,10 +68,12 @@ TEST_F(MixedIdListTest, OddIds) {
       {"12,7, 7, PersonalLibrary_5 x, PersonalLibrary_12", {"Twelve", "Seven", "Five", "Alice's twelve"}, {}},
       {"12, 12", {"Twelve", "Twelve"}, {}},
       {"PersonalLibrary_abc, 12", {"", "Twelve"}, {"tunora_iphone:N find personal nonLocal ID, ID=abc"}},
-      {"PersonalLibrary_99", {""}, {}},  // not in the personal library
+      // Not in the personal library, whose lookup list is then empty.
+      {"PersonalLibrary_99", {""}, {"tunora_iphone:N Bad parameters"}},
       {"0, 12, -3, foo, 7",
        {"Twelve", "Seven"},
-       {"tunora_iphone:N unknown ID = 0", "tunora_iphone:N unknown ID = -3", "tunora_iphone:N unknown ID = foo"}},
+       {"tunora_iphone:N unknown ID = 0", "tunora_iphone:N unknown ID = -3",
+        "tunora_iphone:N unknown ID = foo"}},
       {"x_PersonalLibrary_7", {}, {"tunora_iphone:N unknown ID = x_PersonalLibrary_7"}},
       {"7, inetradio_favorite 3, 12",
        {"Seven", "Twelve"},
@@ -115,13 +118,15 @@ TEST_F(MixedIdListTest, FailuresLeaveTheOutputUntouched) {
 
   tunora_sim::SetFault("VANOUtils::StringExplode", 0);
   EXPECT_EQ(GetMediaListFromMixedIDList("alice", "12, 7", &list), 0);
-  EXPECT_EQ(TakeLogLines(), std::vector<std::string>{"tunora_iphone:N failed to explode id list. list=12, 7"});
+  EXPECT_EQ(TakeLogLines(),
+            std::vector<std::string>{"tunora_iphone:N failed to explode id list. list=12, 7"});
   tunora_sim::ClearFaults();
 
   tunora_sim::SetFault("VANOMusicListGetByID", -1);
   EXPECT_EQ(GetMediaListFromMixedIDList("alice", "inetradio_favorite 0, 12, PersonalLibrary_5", &list), 0);
-  EXPECT_EQ(TakeLogLines(), (std::vector<std::string>{"tunora_iphone:N Failed to get music list from database.",
-                                                       "tunora_iphone:N get shared local media list failed."}));
+  EXPECT_EQ(TakeLogLines(),
+            (std::vector<std::string>{"tunora_iphone:N Failed to get music list from database.",
+                                      "tunora_iphone:N get shared local media list failed."}));
   EXPECT_EQ(GetMediaListFromMixedIDList("alice", "inetradio_favorite 0, PersonalLibrary_5", &list), 0);
   EXPECT_EQ(TakeLogLines(),
             (std::vector<std::string>{"tunora_iphone:N Failed to get music list from database.",
@@ -131,7 +136,8 @@ TEST_F(MixedIdListTest, FailuresLeaveTheOutputUntouched) {
 
 TEST_F(MixedIdListTest, HugeInputs) {
   std::string longId(100000, '9');
-  std::string ids = "7, " + longId + ", PersonalLibrary_" + longId + ", inetradio_" + longId + ", PLSID" + longId;
+  std::string ids =
+      "7, " + longId + ", PersonalLibrary_" + longId + ", inetradio_" + longId + ", PLSID" + longId;
   ASSERT_EQ(GetMediaListFromMixedIDList("alice", ids.c_str(), &list_), 1);
   // The huge numbers name no song; radio and playlist ids fail alone.
   EXPECT_EQ(Titles(list_), (std::vector<std::string>{"Seven", "", ""}));

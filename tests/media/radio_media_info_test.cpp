@@ -97,8 +97,9 @@ TEST_F(RadioMediaInfoTest, BadIdsFailWithTheirLine) {
       // Read as strtol reads it on the 32-bit target: saturated, never wrapped.
       {"inetradio_favorite 4294967296",
        "tunora_iphone:N station id:inetradio_favorite, idx=2147483647 greater than station count=5"},
-      {"inetradio_genre_Blues 0", "tunora_iphone:N station id:inetradio_genre_Blues, idx=0 greater than "
-                                  "station count=0"},
+      {"inetradio_genre_Blues 0",
+       "tunora_iphone:N station id:inetradio_genre_Blues, idx=0 greater than "
+       "station count=0"},
   };
   for (const Case& c : cases) {
     _PLAYLIST_REC record = {};
@@ -115,8 +116,8 @@ TEST_F(RadioMediaInfoTest, StationListFailures) {
   tunora_sim::SetFault("VANOAudioRadioGetShoutcastListByGenre", 1);
   EXPECT_FALSE(GetRadioMediaInfo("inetradio_genre_Jazz 0", &record));
   EXPECT_EQ(TakeLogLines(), (std::vector<std::string>{"tunora_iphone:N cannot get user defined station.",
-                                                       "tunora_iphone:N cannot get favorite station.",
-                                                       "tunora_iphone:N cannot find shoutcast genre: Jazz."}));
+                                                      "tunora_iphone:N cannot get favorite station.",
+                                                      "tunora_iphone:N cannot find shoutcast genre: Jazz."}));
 }
 
 TEST_F(RadioMediaInfoTest, LongTextsAreCutToTheirFields) {
