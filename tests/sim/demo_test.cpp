@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#ifdef TUNORA_HAVE_MPG123
+#ifdef TUNORA_TEST_HAVE_MPG123
 #include <mpg123.h>
 #endif
 
@@ -37,7 +37,7 @@ long WalkFrames(const std::string& path) {
 
 // Frames libmpg123 decodes, where it is at hand.
 long DecodedFrames(const std::string& path) {
-#ifdef TUNORA_HAVE_MPG123
+#ifdef TUNORA_TEST_HAVE_MPG123
   mpg123_init();
   mpg123_handle* handle = mpg123_new(nullptr, nullptr);
   long frames = -1;
