@@ -11,7 +11,7 @@ constexpr char kSessionFilePath[] = "/tmp/tunora_iphone.user";
 // Only its advisory lock matters: nothing is ever written to it.
 constexpr char kSessionLockPath[] = "/tmp/tunora_iphone.user.lock";
 
-constexpr size_t kClientAddressSize = 32;  // at most 31 characters
+constexpr size_t kClientAddressSize = 32;   // at most 31 characters
 constexpr size_t kSessionRecordSize = 748;  // at most 747 characters a line
 constexpr size_t kSessionIdLength = 13;
 constexpr size_t kSessionIdSize = kSessionIdLength + 1;
