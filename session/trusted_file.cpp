@@ -27,10 +27,7 @@ int OpenTrustedFile(const char* path, int flags, mode_t mode) {
     errno = EPERM;
     return -1;
   }
-  // Regular files ignore O_NONBLOCK; drop it all the same for later readers.
-  int statusFlags = fcntl(fd, F_GETFL);
-  if (statusFlags >= 0) fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK);
-  return fd;
+  return fd;  // O_NONBLOCK stays: regular files ignore it
 }
 
 }  // namespace tunora
