@@ -52,8 +52,8 @@ double MedianSeconds(const std::function<void()>& body, int runs) {
 void WriteSessionFile(int records) {
   FILE* file = fopen(kSessionFile, "w");
   for (int record = 0; record < records; ++record)
-    fprintf(file, "10.0.%d.%d:user%d:Id.%09d:%d:%d:1\n", record / 256 % 256, record % 256, record % 100, record,
-            1000 + record, 1000 + record);
+    fprintf(file, "10.0.%d.%d:user%d:Id.%09d:%d:%d:1\n", record / 256 % 256, record % 256, record % 100,
+            record, 1000 + record, 1000 + record);
   fclose(file);
   chmod(kSessionFile, 0600);
 }
@@ -144,14 +144,17 @@ void BM_ParallelLogins(benchmark::State& state) {
 void Register() {
   for (int records : {10, 1000, 100000}) {
     benchmark::RegisterBenchmark("FgetsScan", BM_FgetsScan)->Arg(records)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("IsAuthorized", BM_IsAuthorized)->Arg(records)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("IsAuthorized", BM_IsAuthorized)
+        ->Arg(records)
+        ->Unit(benchmark::kMicrosecond);
   }
   int logins = Quick() ? 1 : 5;
   benchmark::RegisterBenchmark("Login", BM_Login)
       ->UseManualTime()
       ->Iterations(1)
       ->Repetitions(logins)
-      ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+      ->ComputeStatistics("max",
+                          [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ParallelLogins32", BM_ParallelLogins)
       ->UseManualTime()
