@@ -1,9 +1,6 @@
 // Accounts of the simulated appliance.
-#include <errno.h>
-#include <string.h>
-#include <sys/stat.h>
-
 #include "database.h"
+#include "files.h"
 #include "password.h"
 #include "users_table.h"
 
@@ -24,25 +21,16 @@ void CheckName(const std::string& name) {
     throw std::runtime_error("bad user name '" + name + "'");
 }
 
-void MakeFolders(const std::string& path) {
-  for (size_t at = 1; at <= path.size(); ++at) {
-    if (at != path.size() && path[at] != '/') continue;
-    std::string part = path.substr(0, at);
-    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
-      throw std::runtime_error("cannot create folder " + part + ": " + strerror(errno));
-  }
-}
-
 // Fills the default folders in and creates them.
 UserSpec WithFolders(UserSpec spec) {
   std::string home = Root() + "/users/" + spec.name;
   if (spec.preferenceFolder.empty()) {
     spec.preferenceFolder = home + "/preference";
-    MakeFolders(spec.preferenceFolder);
+    detail::MakeFolders(spec.preferenceFolder);
   }
   if (spec.personalLibraryFolder.empty()) {
     spec.personalLibraryFolder = home + "/library";
-    MakeFolders(spec.personalLibraryFolder);
+    detail::MakeFolders(spec.personalLibraryFolder);
   }
   return spec;
 }

@@ -27,7 +27,7 @@ int StringExplode(std::vector<std::string>& pieces, const std::string& text, con
     pieces.swap(found);
     return 1;
   } catch (const std::bad_alloc&) {
-    SIM_ERROR(tunora_sim::kErrBadParameter);
+    SIM_ERROR(tunora_sim::kErrNoMemory);
     return 0;
   }
 }

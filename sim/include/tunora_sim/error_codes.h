@@ -11,6 +11,7 @@ constexpr int kErrBadParameter = 0x0A00;    // null pointer, bad size or malform
 constexpr int kErrDatabase = 0x0B00;        // the simulator database cannot be opened or queried
 constexpr int kErrNotFound = 0x0C00;        // no such playlist number, library or station list
 constexpr int kErrBufferTooSmall = 0x0D00;  // the answer does not fit the caller's buffer
+constexpr int kErrNoMemory = 0x0E00;        // a record or list could not be allocated
 constexpr int kErrUserExpiry = 0x1D00;      // expiry check: the user has no account
 constexpr int kErrUnknownUser = 0x1E00;     // any other account query: the user has no account
 constexpr int kErrRefused = 0x1F00;         // registration refused (no such user id)
