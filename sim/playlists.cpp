@@ -120,6 +120,21 @@ int AddPlaylist(const PlaylistSpec& spec) {
   return number;
 }
 
+std::vector<PlaylistInfo> ListPlaylists() {
+  Database db(true);
+  Statement query(db, "SELECT number, kind, owner, name, path FROM playlists ORDER BY number");
+  std::vector<PlaylistInfo> playlists;
+  while (query.Step()) {
+    PlaylistInfo info{static_cast<int>(query.Int(0)), {}};
+    info.spec.kind = query.Text(1);
+    info.spec.owner = query.Text(2);
+    info.spec.name = query.Text(3);
+    info.spec.path = query.Text(4);
+    playlists.push_back(info);
+  }
+  return playlists;
+}
+
 std::vector<Registration> ListRegistrations() {
   Database db(true);
   Statement query(db,

@@ -7,6 +7,7 @@
 #include "database.h"
 #include "platform/music_library.h"
 #include "platform_call.h"
+#include "tunora_sim/admin.h"
 #include "tunora_sim/error_codes.h"
 
 using tunora_sim::detail::BeginCall;
@@ -21,6 +22,12 @@ bool ParseJson(const std::string& text, Json::Value& value) {
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   std::string errors;
   return reader->parse(text.data(), text.data() + text.size(), &value, &errors);
+}
+
+std::string Compact(const Json::Value& value) {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  return Json::writeString(builder, value);
 }
 
 // Fills stations with {"stations": [...]} from the named list.
@@ -56,7 +63,15 @@ void AddStation(const std::string& list, const std::string& stationJson) {
     throw std::runtime_error("a station must be a JSON object: " + stationJson);
   Database db(true);
   Statement insert(db, "INSERT INTO stations(list, station) VALUES(?, ?)");
-  insert.Bind(1, list).Bind(2, Json::writeString(Json::StreamWriterBuilder(), station)).Step();
+  insert.Bind(1, list).Bind(2, Compact(station)).Step();
+}
+
+std::vector<StationInfo> ListStations() {
+  Database db(true);
+  Statement query(db, "SELECT list, station FROM stations ORDER BY list, seq");
+  std::vector<StationInfo> stations;
+  while (query.Step()) stations.push_back({query.Text(0), query.Text(1)});
+  return stations;
 }
 
 }  // namespace tunora_sim

@@ -165,7 +165,12 @@ TEST(RunAsGuard, FailedStepKeepsEarlierStepsUntilTheRestore) {
 
 TEST(RunAsGuardDeathTest, FailedRestoreLogsAndEndsTheProcess) {
   TUNORA_REQUIRE_ROOT();
+#ifdef TUNORA_TEST_EMULATED
+  // An emulated test cannot re-execute its own binary; the forked child is enough.
+  GTEST_FLAG_SET(death_test_style, "fast");
+#else
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+#endif
   // The capture echoes each line with its priority: LOG_AUTH | LOG_CRIT is 34.
   EXPECT_EXIT(
       {

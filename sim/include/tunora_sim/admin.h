@@ -78,6 +78,8 @@ struct SongSpec {
 };
 
 uint32_t AddSong(const SongSpec& spec);
+// Adds many songs in one transaction (all or none); returns their ids.
+std::vector<uint32_t> AddSongs(const std::vector<SongSpec>& specs);
 std::vector<SongSpec> ListSongs(const std::string& owner);  // owner "" = shared
 
 // --- playlists by number --------------------------------------------------
@@ -92,6 +94,12 @@ struct PlaylistSpec {
 
 // Writes the playlist file and gives it a number for VANOPlaylistPathGet.
 int AddPlaylist(const PlaylistSpec& spec);
+
+struct PlaylistInfo {
+  int number;
+  PlaylistSpec spec;  // entries left empty; they are in the file
+};
+std::vector<PlaylistInfo> ListPlaylists();
 
 // --- registrations written by the library ----------------------------------
 
@@ -110,6 +118,12 @@ std::vector<Registration> ListRegistrations();
 // with any of "url" (text), "name" (text), "bitrate" (number); members may be
 // missing or of another type, as a real station list may hold them.
 void AddStation(const std::string& list, const std::string& stationJson);
+
+struct StationInfo {
+  std::string list;
+  std::string stationJson;
+};
+std::vector<StationInfo> ListStations();  // by list, in the order added
 
 // --- faults --------------------------------------------------------------------
 
