@@ -126,6 +126,17 @@ void AddOtherCommands(CLI::App& app, Chosen& chosen) {
              [&] { chosen.run = tunora_tool::RunMenu; });
 }
 
+void AddDemoCommand(CLI::App& app, Chosen& chosen) {
+  CLI::App* demo = Subcommand(app, "demo", "Run the whole mobile session on a fresh demo appliance",
+                              [&] { chosen.demo = true; });
+  demo->footer(
+      Ended("Seeds a demo appliance in a temporary folder and runs login, check, both menus,\n"
+            "a mixed queue, a seek offset, a new playlist and logout, printing each step.\n"
+            "It runs in a private mount namespace with its own empty /tmp and /var/services,\n"
+            "so the machine's files are never touched: this needs root or unprivileged user\n"
+            "namespaces."));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,6 +156,7 @@ int main(int argc, char** argv) {
   AddPlaylistCommand(app, arguments, chosen);
   AddMp3Commands(app, arguments, chosen);
   AddOtherCommands(app, chosen);
+  AddDemoCommand(app, chosen);
   // Set last, so that the subcommands do not inherit it.
   app.footer(Ended("--json, -v and --client-ip may stand before or after the subcommand.\n" +
                    std::string(kClientAddress) + "\n\n" + kExitCodes));
@@ -159,6 +171,7 @@ int main(int argc, char** argv) {
   if (options.verbose) tunora_tool::EchoLogToStderr();
   if (!options.clientIp.empty()) setenv("REMOTE_ADDR", options.clientIp.c_str(), 1);
 
+  if (chosen.demo) return tunora_tool::RunDemo(options.json);
   std::string command = app.get_subcommands().front()->get_name();
   return tunora_tool::Emit(chosen.run(), options.json, command.c_str());
 }

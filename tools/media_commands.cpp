@@ -45,6 +45,22 @@ void TakeRecords(Report& report, _PLAYLIST_REC* list) {
   report.Line(std::to_string(number) + (number == 1 ? " record" : " records"));
 }
 
+// The ids one per line, split where the library splits them.
+void AddQueueLines(Report& report, const std::string& user, const std::string& idList) {
+  const std::string separator = idList.find("_VANOSPTR_") != std::string::npos ? "_VANOSPTR_" : ", ";
+  std::vector<std::string> ids;
+  for (size_t start = 0;;) {
+    size_t end = idList.find(separator, start);
+    ids.push_back(idList.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + separator.size();
+  }
+  report.Line("queue of " + user + ", " + std::to_string(ids.size()) + " ids separated by \"" + separator +
+              "\":");
+  for (const std::string& id : ids) report.Line("  " + id);
+  report.Line("records:");
+}
+
 void Finish(Report& report, int result, _PLAYLIST_REC* list, const char* function) {
   report.json["result"] = result;
   TakeRecords(report, list);
@@ -67,7 +83,7 @@ Report RunResolve(const ResolveArgs& args) {
   std::string idList = JoinIdList(args.ids);
   report.json["user"] = args.user;
   report.json["idList"] = idList;
-  report.Line("queue of " + args.user + ": " + idList);
+  AddQueueLines(report, args.user, idList);
   _PLAYLIST_REC* list = nullptr;
   int result = GetMediaListFromMixedIDList(args.user.c_str(), idList.c_str(), &list);
   Finish(report, result, list, "GetMediaListFromMixedIDList");
