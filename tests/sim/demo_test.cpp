@@ -1,5 +1,7 @@
 #include <json/json.h>
+#ifdef TUNORA_TEST_HAVE_MPG123
 #include <mpg123.h>
+#endif
 #include <stdio.h>
 #include <sys/wait.h>
 
@@ -13,6 +15,7 @@ namespace {
 
 class DemoTest : public SimTest {};
 
+#ifdef TUNORA_TEST_HAVE_MPG123
 // Frames libmpg123 finds in the file, or -1 when it cannot read it.
 off_t DecodedFrames(const std::string& path) {
   mpg123_init();
@@ -25,6 +28,7 @@ off_t DecodedFrames(const std::string& path) {
   mpg123_delete(handle);
   return frames;
 }
+#endif
 
 TEST_F(DemoTest, SeedsAUsableAppliance) {
   tunora_sim::SeedDemo();
@@ -50,7 +54,9 @@ TEST_F(DemoTest, SeedsAUsableAppliance) {
     char head[3] = {};
     file.read(head, 3);
     tagged += std::string(head, 3) == "ID3";
+#ifdef TUNORA_TEST_HAVE_MPG123
     EXPECT_GT(DecodedFrames(song.path), 100) << song.path;
+#endif
   }
   EXPECT_GT(tagged, 0);
   EXPECT_LT(tagged, static_cast<int>(songs.size()));
@@ -78,7 +84,7 @@ TEST_F(DemoTest, SeedsAUsableAppliance) {
 TEST_F(DemoTest, ToolAddsUsersAndReportsErrors) {
   const char* build = getenv("TUNORA_BINARY_DIR");
   if (build == nullptr) GTEST_SKIP() << "run through ctest";
-  std::string tool = std::string(build) + "/sim/tunora-sim --root '" + Path("root") + "' ";
+  std::string tool = std::string(TUNORA_SIM_TOOL) + " --root '" + Path("root") + "' ";
   auto run = [](const std::string& command) {
     int status = system((command + " >/dev/null 2>&1").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -94,7 +100,7 @@ TEST_F(DemoTest, ToolAddsUsersAndReportsErrors) {
   EXPECT_EQ(run(tool + "clear-fault --all"), 0);
   EXPECT_EQ(run(tool + "frobnicate"), 2);
   EXPECT_EQ(run(tool + "add-song --help"), 0);
-  EXPECT_EQ(run(std::string(build) + "/sim/tunora-sim --root '" + Path("none") + "' show"), 1);
+  EXPECT_EQ(run(std::string(TUNORA_SIM_TOOL) + " --root '" + Path("none") + "' show"), 1);
 }
 
 }  // namespace

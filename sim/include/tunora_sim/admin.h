@@ -78,6 +78,8 @@ struct SongSpec {
 };
 
 uint32_t AddSong(const SongSpec& spec);
+// Adds many songs in one transaction (all or none); returns their ids.
+std::vector<uint32_t> AddSongs(const std::vector<SongSpec>& specs);
 std::vector<SongSpec> ListSongs(const std::string& owner);  // owner "" = shared
 
 // --- playlists by number --------------------------------------------------
