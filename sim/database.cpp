@@ -99,7 +99,6 @@ Database::Database(bool create) : lock_(g_mutex) {
     struct stat status;
     if (stat(DatabasePath(root).c_str(), &status) == 0) {
       handle_ = g_cached.handle;
-      if (create) ExecOn(handle_, kSchema);
       return;
     }
   }

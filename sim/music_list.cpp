@@ -1,6 +1,8 @@
 // The music database's bulk lookup: one statement per id list, not per id.
 // The ids go into a temporary table through one prepared insert inside one
-// transaction, and a single join reads the songs back.
+// transaction, and a single join reads the songs back. The join is a CROSS
+// JOIN so that SQLite walks the few wanted ids and probes the songs' key,
+// instead of scanning the whole library and probing the ids.
 #include <ctype.h>
 #include <stdlib.h>
 
@@ -64,9 +66,10 @@ int LookUp(const char* selector, uid_t userId, const std::vector<uint32_t>& ids,
     insert.Bind(1, static_cast<int64_t>(id)).Step();
     insert.Reset();
   }
-  Statement query(db, (std::string("SELECT ") + tunora_sim::detail::kSongColumns +
-                       " FROM temp.wanted_ids JOIN songs ON songs.library = ? AND songs.id = wanted_ids.id")
-                          .c_str());
+  Statement query(db,
+                  (std::string("SELECT ") + tunora_sim::detail::kSongColumns +
+                   " FROM temp.wanted_ids CROSS JOIN songs ON songs.library = ? AND songs.id = wanted_ids.id")
+                      .c_str());
   query.Bind(1, library);
   while (query.Step()) {
     _PLAYLIST_REC* record = tunora_sim::detail::NewRecord();

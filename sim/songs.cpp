@@ -10,10 +10,10 @@ using detail::Database;
 using detail::Statement;
 using detail::Transaction;
 
-uint32_t AddSong(const SongSpec& given) {
+namespace {
+
+uint32_t InsertSong(const Database& db, const SongSpec& given) {
   if (given.path.empty()) throw std::runtime_error("a song needs a file path");
-  Database db(true);
-  Transaction transaction(db);
   if (!given.owner.empty() && !detail::LoadUser(db, given.owner))
     throw std::runtime_error("no user '" + given.owner + "' for a personal song");
   uint32_t id;
@@ -39,8 +39,20 @@ uint32_t AddSong(const SongSpec& given) {
   insert.Bind(5, given.artist).Bind(6, given.album).Bind(7, given.genre).Bind(8, given.duration);
   insert.Bind(9, given.track).Bind(10, given.year).Bind(11, given.bitrate).Bind(12, given.sampleRate);
   insert.Bind(13, size).Step();
-  transaction.Commit();
   return id;
+}
+
+}  // namespace
+
+uint32_t AddSong(const SongSpec& spec) { return AddSongs({spec}).front(); }
+
+std::vector<uint32_t> AddSongs(const std::vector<SongSpec>& specs) {
+  Database db(true);
+  Transaction transaction(db);
+  std::vector<uint32_t> ids;
+  for (const SongSpec& spec : specs) ids.push_back(InsertSong(db, spec));
+  transaction.Commit();
+  return ids;
 }
 
 std::vector<SongSpec> ListSongs(const std::string& owner) {

@@ -1,9 +1,12 @@
 #include <json/json.h>
-#include <mpg123.h>
 #include <stdio.h>
 #include <sys/wait.h>
 
 #include <fstream>
+
+#ifdef TUNORA_TEST_HAVE_MPG123
+#include <mpg123.h>
+#endif
 
 #include "include/tunora_iphone.h"
 #include "platform/music_library.h"
@@ -13,17 +16,40 @@ namespace {
 
 class DemoTest : public SimTest {};
 
-// Frames libmpg123 finds in the file, or -1 when it cannot read it.
-off_t DecodedFrames(const std::string& path) {
+// Walks the file's MPEG-1 Layer III frames (128 kbit/s, 44.1 kHz, no
+// padding: 417 bytes each) behind an optional ID3v2 tag; the number of
+// frames, or -1 when the file is anything else.
+long WalkFrames(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  size_t at = 0;
+  if (data.compare(0, 3, "ID3") == 0 && data.size() >= 10) {
+    at = 10;
+    for (int i = 6; i < 10; ++i) at += static_cast<size_t>(data[i] & 0x7F) << (7 * (9 - i));
+  }
+  long frames = 0;
+  for (; at + 4 <= data.size(); at += 417, ++frames) {
+    const unsigned char* h = reinterpret_cast<const unsigned char*>(data.data() + at);
+    if (h[0] != 0xFF || (h[1] & 0xFE) != 0xFA || (h[2] & 0xF0) != 0x90 || (h[2] & 0x0C) != 0) return -1;
+  }
+  return at == data.size() ? frames : -1;
+}
+
+// Frames libmpg123 decodes, where it is at hand.
+long DecodedFrames(const std::string& path) {
+#ifdef TUNORA_TEST_HAVE_MPG123
   mpg123_init();
   mpg123_handle* handle = mpg123_new(nullptr, nullptr);
-  off_t frames = -1;
+  long frames = -1;
   if (handle != nullptr && mpg123_open(handle, path.c_str()) == MPG123_OK) {
-    if (mpg123_scan(handle) == MPG123_OK) frames = mpg123_framelength(handle);
+    if (mpg123_scan(handle) == MPG123_OK) frames = static_cast<long>(mpg123_framelength(handle));
     mpg123_close(handle);
   }
   mpg123_delete(handle);
   return frames;
+#else
+  return WalkFrames(path);
+#endif
 }
 
 TEST_F(DemoTest, SeedsAUsableAppliance) {
@@ -50,7 +76,9 @@ TEST_F(DemoTest, SeedsAUsableAppliance) {
     char head[3] = {};
     file.read(head, 3);
     tagged += std::string(head, 3) == "ID3";
-    EXPECT_GT(DecodedFrames(song.path), 100) << song.path;
+    long frames = WalkFrames(song.path);
+    EXPECT_GT(frames, 100) << song.path;
+    EXPECT_EQ(DecodedFrames(song.path), frames) << song.path;
   }
   EXPECT_GT(tagged, 0);
   EXPECT_LT(tagged, static_cast<int>(songs.size()));
@@ -76,9 +104,7 @@ TEST_F(DemoTest, SeedsAUsableAppliance) {
 
 // The admin tool: password from standard input, exit codes by kind of error.
 TEST_F(DemoTest, ToolAddsUsersAndReportsErrors) {
-  const char* build = getenv("TUNORA_BINARY_DIR");
-  if (build == nullptr) GTEST_SKIP() << "run through ctest";
-  std::string tool = std::string(build) + "/sim/tunora-sim --root '" + Path("root") + "' ";
+  std::string tool = std::string(TUNORA_SIM_TOOL) + " --root '" + Path("root") + "' ";
   auto run = [](const std::string& command) {
     int status = system((command + " >/dev/null 2>&1").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -94,7 +120,7 @@ TEST_F(DemoTest, ToolAddsUsersAndReportsErrors) {
   EXPECT_EQ(run(tool + "clear-fault --all"), 0);
   EXPECT_EQ(run(tool + "frobnicate"), 2);
   EXPECT_EQ(run(tool + "add-song --help"), 0);
-  EXPECT_EQ(run(std::string(build) + "/sim/tunora-sim --root '" + Path("none") + "' show"), 1);
+  EXPECT_EQ(run(std::string(TUNORA_SIM_TOOL) + " --root '" + Path("none") + "' show"), 1);
 }
 
 }  // namespace
