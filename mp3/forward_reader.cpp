@@ -1,6 +1,6 @@
 #define TN_LOG_UNIT "mp3_utils"
-#include "common/log.h"
 #include "mp3/forward_reader.h"
+#include "common/log.h"
 
 #include <string.h>
 
@@ -86,7 +86,7 @@ int64_t ForwardReader::FindNonZero(int64_t from, int64_t last) {
     from = reader_.windowStart + index;
     if (index < end) return from;
   }
-  return last + 1;
+  return from;
 }
 
 bool ForwardReader::SeekStream(int64_t offset) {

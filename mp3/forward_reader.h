@@ -33,8 +33,8 @@ class ForwardReader {
   // The first offset in [from, limit) holding 0xFF, or limit.
   int64_t FindSyncByte(int64_t from, int64_t limit);
 
-  // The first offset in [from, last] holding a byte other than 0 (kNoByte
-  // included), or last + 1 when they are all zero.
+  // The first offset at or after from that holds a byte other than 0
+  // (kNoByte included) or lies past last.
   int64_t FindNonZero(int64_t from, int64_t last);
 
   // Positions the stream for a caller of its own, keeping track of where

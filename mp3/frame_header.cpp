@@ -36,7 +36,8 @@ bool DecodeFrameHeader(int version, const HeaderBytes& bytes, int64_t fileLength
   header->crcProtected = bytes.HasCrc() ? 1 : 0;
   if (bytes.SampleRateIndex() == kReservedSampleRate || bytes.BitrateIndex() == kBadBitrate) return false;
 
-  header->bitrate = static_cast<int32_t>(kBitrates[3 * (version - 1) + header->layer - 1][bytes.BitrateIndex()]);
+  header->bitrate =
+      static_cast<int32_t>(kBitrates[3 * (version - 1) + header->layer - 1][bytes.BitrateIndex()]);
   header->sampleRate = static_cast<int32_t>(kSampleRates[version - 1][bytes.SampleRateIndex()]);
   header->byteRate = static_cast<float>(header->bitrate * 1000.0 * 0.125);
   header->padding = bytes.PaddingBit();
