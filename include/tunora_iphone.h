@@ -97,8 +97,7 @@ const char* RemovePersonalLibraryPrefix(const char* szID);
 int GetMediaListFromMixedIDList(const char* userName, const char* idList, _PLAYLIST_REC** outList);
 
 // Playlists.
-int IPhoneCreateEmptyPlaylist(std::string& name, std::string& path, const std::string& user,
-                              int shared);
+int IPhoneCreateEmptyPlaylist(std::string& name, std::string& path, const std::string& user, int shared);
 
 // MP3 seeking.
 int GetByte(MP3_READER* reader, int64_t position);

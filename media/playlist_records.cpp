@@ -5,9 +5,7 @@
 
 namespace tunora {
 
-_PLAYLIST_REC* NewRecord() {
-  return static_cast<_PLAYLIST_REC*>(calloc(1, sizeof(_PLAYLIST_REC)));
-}
+_PLAYLIST_REC* NewRecord() { return static_cast<_PLAYLIST_REC*>(calloc(1, sizeof(_PLAYLIST_REC))); }
 
 void CopyRecordBody(_PLAYLIST_REC* to, const _PLAYLIST_REC* from) {
   memcpy(to, from, PLAYLIST_REC_BODY_SIZE);

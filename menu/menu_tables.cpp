@@ -29,8 +29,7 @@ const char* const grzRootMenu[9][4] = {
 };
 
 const char* const grzRadioItem[4][4] = {
-    {"inetradio_sc", "player_source_shoutcast", kRadioIcon,
-     "3rdparty/Tunora/images/_1x/icon_radio_96.png"},
+    {"inetradio_sc", "player_source_shoutcast", kRadioIcon, "3rdparty/Tunora/images/_1x/icon_radio_96.png"},
     {"inetradio_userdefined", "player_source_userdefined", kRadioIcon,
      "3rdparty/Tunora/images/_1x/icon_personal_playlist_96.png"},
     {"inetradio_favorite", "def_radio_station", kRadioIcon,

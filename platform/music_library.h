@@ -25,13 +25,12 @@ enum _tag_VANO_AUDIORADIO_TYPE_ {
 extern "C" {
 
 // Music database: records of the listed songs, in any order; 0 on success.
-int VANOMusicListGetByID(const char* library, uid_t userId, _PLAYLIST_REC** list,
-                         const char* idList);
+int VANOMusicListGetByID(const char* library, uid_t userId, _PLAYLIST_REC** list, const char* idList);
 
 // Playlists.
 int VANOPlaylistPathGet(const char* kind, uid_t userId, int playlistId, char* buffer, int size);
-_PLAYLIST_REC* VANOPlaylistParseByPath(uid_t userId, const char* path, int flags, int* count,
-                                       int first, int limit, const char* filter, int resolve);
+_PLAYLIST_REC* VANOPlaylistParseByPath(uid_t userId, const char* path, int flags, int* count, int first,
+                                       int limit, const char* filter, int resolve);
 void VANOPlaylistRecFree(_PLAYLIST_REC* list);
 int VANOWriteMusicPlaylist(_PLAYLIST_REC* entries, const char* path);
 int VANOPlaylistDBSave(_PLAYLIST_REC* record);

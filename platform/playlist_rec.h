@@ -11,22 +11,22 @@
 #include <stdint.h>
 
 struct _PLAYLIST_REC {
-  uint32_t ulID;           // song id in the music database; 0 when blank
-  char szPath[4096];       // file path, playlist path or stream address
-  char szTitle[255];       // display title
-  char szType[33];         // kind of entry, "playlists" for a playlist file
-  char szArtist[256];      // descriptive, filled by the music library
-  char szAlbum[256];       // descriptive, filled by the music library
-  char szGenre[64];        // descriptive, filled by the music library
-  char szCoverUrl[256];    // relative web path of the cover picture
-  char szCTime[32];        // ctime(3) text of the status-change time
-  char szMTime[32];        // ctime(3) text of the modification time
-  uint32_t ulDuration;     // playing time in seconds, 0 when unknown
-  uint32_t ulTrack;        // track number, 0 when unknown
-  uint32_t ulYear;         // year, 0 when unknown
-  uint32_t ulBitrate;      // bit rate as the source states it
-  uint32_t ulSampleRate;   // sampling frequency in Hz, 0 when unknown
-  int64_t llFileSize;      // size of the file in bytes
+  uint32_t ulID;                // song id in the music database; 0 when blank
+  char szPath[4096];            // file path, playlist path or stream address
+  char szTitle[255];            // display title
+  char szType[33];              // kind of entry, "playlists" for a playlist file
+  char szArtist[256];           // descriptive, filled by the music library
+  char szAlbum[256];            // descriptive, filled by the music library
+  char szGenre[64];             // descriptive, filled by the music library
+  char szCoverUrl[256];         // relative web path of the cover picture
+  char szCTime[32];             // ctime(3) text of the status-change time
+  char szMTime[32];             // ctime(3) text of the modification time
+  uint32_t ulDuration;          // playing time in seconds, 0 when unknown
+  uint32_t ulTrack;             // track number, 0 when unknown
+  uint32_t ulYear;              // year, 0 when unknown
+  uint32_t ulBitrate;           // bit rate as the source states it
+  uint32_t ulSampleRate;        // sampling frequency in Hz, 0 when unknown
+  int64_t llFileSize;           // size of the file in bytes
   struct _PLAYLIST_REC* pNext;  // next record of the list, null at the end
 };
 typedef struct _PLAYLIST_REC PLAYLIST_REC;

@@ -14,8 +14,8 @@
 struct _LOGIN_REC;
 
 // Error codes the library tests for.
-#define VLIBC_ERR_FILE_OPEN 0x0900       // file missing or not openable
-#define VLIBC_ERR_USER_EXPIRY 0x1D00     // from the expiry check
+#define VLIBC_ERR_FILE_OPEN 0x0900    // file missing or not openable
+#define VLIBC_ERR_USER_EXPIRY 0x1D00  // from the expiry check
 
 extern "C" {
 
@@ -49,8 +49,7 @@ char* VLIBCStrTokIndex(char** cursor, const char* delimiters);
 
 namespace VANOUtils {
 // Splits text at every occurrence of separator; non-zero on success.
-int StringExplode(std::vector<std::string>& pieces, const std::string& text,
-                  const std::string& separator);
+int StringExplode(std::vector<std::string>& pieces, const std::string& text, const std::string& separator);
 }  // namespace VANOUtils
 
 #endif

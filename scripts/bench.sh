@@ -11,7 +11,18 @@ if [ "${1:-}" = "--quick" ]; then
 fi
 list=$dir/bench/benchmarks.txt
 [ -s "$list" ] || { echo "no benchmarks in $dir"; exit 0; }
-while read -r program; do
+# Programs marked "sandbox" write fixed system paths (/tmp/tunora_iphone.user):
+# they run with a private /tmp, staged on an empty folder of the build tree.
+stage=$dir/bench-sandbox-stage
+while read -r first rest; do
+  if [ "$first" = sandbox ]; then
+    program=$rest
+    mkdir -p "$stage"
+    run=(env TUNORA_SANDBOX_STAGE="$stage" TUNORA_SANDBOX_KEEP="$top:$dir" "$top/tests/support/sandbox-run.sh")
+  else
+    program=$first
+    run=()
+  fi
   echo "---- $(basename "$program")"
-  "$program" "${extra[@]}"
+  "${run[@]}" "$program" "${extra[@]}"
 done < "$list"

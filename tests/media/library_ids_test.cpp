@@ -64,9 +64,14 @@ TEST(PersonalLibraryPrefix, Recognition) {
     const char* id;
     int expected;
   } cases[] = {
-      {"PersonalLibrary_", 1},   {"PersonalLibrary_12", 1}, {"PersonalLibrary", 0},
-      {"personallibrary_12", 0}, {"12", 0},                 {"x_PersonalLibrary_7", 0},
-      {"", 0},                   {nullptr, 0},
+      {"PersonalLibrary_", 1},
+      {"PersonalLibrary_12", 1},
+      {"PersonalLibrary", 0},
+      {"personallibrary_12", 0},
+      {"12", 0},
+      {"x_PersonalLibrary_7", 0},
+      {"", 0},
+      {nullptr, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(IsPersonalLibraryID(c.id), c.expected) << (c.id ? c.id : "(null)");
 }

@@ -41,7 +41,8 @@ for keep in ${TUNORA_SANDBOX_KEEP:-}; do
 done
 IFS=$old_ifs
 
-mount --bind "$stage/tmp" /tmp
+# Recursive, so the kept trees bound below it come along.
+mount --rbind "$stage/tmp" /tmp
 if [ -d /var/services ]; then
   mount --bind "$stage/services" /var/services
 else

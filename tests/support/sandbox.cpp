@@ -51,8 +51,7 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   if (path_.empty()) return;
   nftw(
-      path_.c_str(),
-      [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 16,
+      path_.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 16,
       FTW_DEPTH | FTW_PHYS);
 }
 

@@ -16,15 +16,15 @@ inline bool InSandbox() { return getenv("TUNORA_SANDBOX") != nullptr; }
 
 // Skips the current test unless it runs in the sandbox: tests never fall
 // back to the machine's real /tmp and /var.
-#define TUNORA_REQUIRE_SANDBOX()                                                   \
-  do {                                                                             \
-    if (!::tunora_test::InSandbox())                                               \
+#define TUNORA_REQUIRE_SANDBOX()                                                    \
+  do {                                                                              \
+    if (!::tunora_test::InSandbox())                                                \
       GTEST_SKIP() << "needs the private /tmp and /var/services of sandbox-run.sh"; \
   } while (0)
 
 // Skips the current test unless the process is (really) root.
-#define TUNORA_REQUIRE_ROOT()                                                           \
-  do {                                                                                  \
+#define TUNORA_REQUIRE_ROOT()                                                            \
+  do {                                                                                   \
     if (geteuid() != 0) GTEST_SKIP() << "needs root to switch and regain effective ids"; \
   } while (0)
 

@@ -71,9 +71,7 @@ extern "C" {
 void openlog(const char*, int, int) {}
 void closelog(void) {}
 
-void vsyslog(int priority, const char* format, va_list args) {
-  tunora_test::Capture(priority, format, args);
-}
+void vsyslog(int priority, const char* format, va_list args) { tunora_test::Capture(priority, format, args); }
 
 void syslog(int priority, const char* format, ...) {
   va_list args;

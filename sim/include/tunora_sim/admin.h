@@ -34,13 +34,13 @@ void Initialize(const std::string& root);
 
 struct UserSpec {
   std::string name;
-  std::string password;              // stored only as a crypt(3) hash
-  std::optional<uid_t> uid;          // assigned from 1001 upward when unset
-  bool expired = false;              // VANOUserCheckExpired answers 1
-  bool appPrivilege = true;          // holds "VANO.XWS.Tunora.Application"
-  bool administrator = false;        // member of the administrators group
-  bool musicPermission = true;       // AudioUsers::GetUserPermission
-  bool personalLibrary = false;      // IsPersonalLibEnabled
+  std::string password;          // stored only as a crypt(3) hash
+  std::optional<uid_t> uid;      // assigned from 1001 upward when unset
+  bool expired = false;          // VANOUserCheckExpired answers 1
+  bool appPrivilege = true;      // holds "VANO.XWS.Tunora.Application"
+  bool administrator = false;    // member of the administrators group
+  bool musicPermission = true;   // AudioUsers::GetUserPermission
+  bool personalLibrary = false;  // IsPersonalLibEnabled
   // Folders; empty means <root>/users/<name>/preference and
   // <root>/users/<name>/library, created on disk by AddUser.
   std::string preferenceFolder;
@@ -78,6 +78,8 @@ struct SongSpec {
 };
 
 uint32_t AddSong(const SongSpec& spec);
+// Adds many songs in one transaction (all or none); returns their ids.
+std::vector<uint32_t> AddSongs(const std::vector<SongSpec>& specs);
 std::vector<SongSpec> ListSongs(const std::string& owner);  // owner "" = shared
 
 // --- playlists by number --------------------------------------------------
@@ -87,11 +89,17 @@ struct PlaylistSpec {
   std::string owner;  // the user of a personal playlist
   std::string name;
   std::vector<std::string> entries;  // audio file paths, written as an M3U file
-  std::string path;   // empty: <root>/playlists/<kind>/<owner>/<name>.m3u
+  std::string path;                  // empty: <root>/playlists/<kind>/<owner>/<name>.m3u
 };
 
 // Writes the playlist file and gives it a number for VANOPlaylistPathGet.
 int AddPlaylist(const PlaylistSpec& spec);
+
+struct PlaylistInfo {
+  int number;
+  PlaylistSpec spec;  // entries left empty; they are in the file
+};
+std::vector<PlaylistInfo> ListPlaylists();
 
 // --- registrations written by the library ----------------------------------
 
@@ -111,13 +119,22 @@ std::vector<Registration> ListRegistrations();
 // missing or of another type, as a real station list may hold them.
 void AddStation(const std::string& list, const std::string& stationJson);
 
+struct StationInfo {
+  std::string list;
+  std::string stationJson;
+};
+std::vector<StationInfo> ListStations();  // by list, in the order added
+
 // --- faults --------------------------------------------------------------------
 
 // Makes operation (its name as declared, e.g. "VANOMusicListGetByID",
 // "VANOPlaylistDBSave", "VLIBGroupIsAdminGroupMem", "VanoCgiTestLoginEx",
 // "AudioFile::GetPersonalLibraryFolderPath") return result instead of doing
 // its work, recording errorCode in the SDK error state when it is non-zero.
-// Bool operations take result 0 as false.
+// Bool operations take result 0 as false; operations returning a pointer
+// return null; GetUserIdFromName returns (uid_t)result. The error-state
+// operations and VANOPlaylistRecFree take no faults. SDK error codes are
+// listed in tunora_sim/error_codes.h.
 void SetFault(const std::string& operation, int result, int errorCode = 0);
 void ClearFault(const std::string& operation);
 void ClearFaults();
@@ -136,8 +153,12 @@ std::vector<Fault> ListFaults();
 //   VANOMusicListGetByID(actual_shared, 1001, 12, 7)
 //   VANOPlaylistParseByPath(1001, /x/a.m3u, 0, 0, 2, 3, *, 1)
 // Texts appear as they are, null pointers as "null", numbers in decimal,
-// records and JSON values as "rec" and "json". The journal lives in memory
-// only, for tests; it is no state of the appliance.
+// records and JSON values as "rec" and "json". Arguments that only receive
+// an answer (buffers, the list pointer, the vector of pieces) are left out;
+// the parser's int pointer shows the value it points to. User ids print as
+// signed numbers, so (uid_t)-1 shows as -1. The error-state operations
+// (VLIBCErrGet, ...) are journaled too. The journal lives in memory only,
+// for tests; it is no state of the appliance.
 std::vector<std::string> TakeCalls();
 
 // --- demo -----------------------------------------------------------------------

@@ -1,0 +1,63 @@
+#include "playlist/playlist_folders.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/log.h"
+#include "playlist/run_as_guard.h"
+
+namespace tunora {
+namespace {
+
+constexpr mode_t kPlaylistFolderMode = 0777;
+
+// Runs as the superuser. The mode is set with chmod rather than by clearing
+// the umask: the umask belongs to the host process and stays as it was.
+bool CreateFolderIfMissing(const char* folder, uid_t userId) {
+  struct stat status;
+  if (stat(folder, &status) == 0) return true;
+  if (mkdir(folder, kPlaylistFolderMode) != 0 || chmod(folder, kPlaylistFolderMode) != 0) {
+    TN_LOGE("%s:%d Failed to create directory %s.", folder);
+    return false;
+  }
+  if (chown(folder, userId, kPlaylistFolderGroup) != 0) {
+    // The folder is usable without its owner; the playlist goes on.
+    TN_LOGE("%s:%d Failed to chown [%s] to (%d, %d). %s", folder, static_cast<int>(userId),
+            static_cast<int>(kPlaylistFolderGroup), strerror(errno));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool GetSharedMusicFolder(char* base) {
+  memset(base, 0, kPathBufferSize);
+  ssize_t length = readlink(kSharedMusicLink, base, kPathBufferSize - 1);
+  if (length < 0) {
+    TN_LOGE("%s:%d Failed to read link of %s", kSharedMusicLink);
+    return false;
+  }
+  base[length] = '\0';
+  return true;
+}
+
+bool EnsurePlaylistFolder(const char* folder, uid_t userId) {
+  IF_RUN_AS(0, 0) { return CreateFolderIfMissing(folder, userId); }
+  else {
+    TN_LOGE("%s:%d Failed to run as root.");
+    return false;
+  }
+}
+
+void FormatPlaylistFolder(char* out, size_t size, const char* base) {
+  snprintf(out, size, "%s/%s", base, kPlaylistFolderName);
+}
+
+void FormatPlaylistFile(char* out, size_t size, const char* base, const char* name) {
+  snprintf(out, size, "%s/%s/%s.m3u", base, kPlaylistFolderName, name);
+}
+
+}  // namespace tunora

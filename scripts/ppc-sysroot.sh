@@ -1,0 +1,250 @@
+#!/bin/bash
+# Builds the third-party libraries of the powerpc-linux-gnu target from
+# Debian's own source packages and prints the folder that holds them: a
+# sysroot with usr/include and usr/lib, which the toolchain file
+# cmake/powerpc-linux-gnu.cmake hands to the cross compiler.
+#
+# Debian 12 ships no powerpc builds of these, so they are made here: JsonCpp,
+# SQLite and libxcrypt from `apt-get source` (the versions the build machine
+# has installed natively), GoogleTest from /usr/src/googletest, CLI11 copied
+# (header only). All static and position independent, so that the target's
+# programs need no library path of their own under qemu-user.
+#
+# The result is cached outside the clone, in TUNORA_PPC_CACHE
+# (/var/cache/tunora-ppc by default), keyed by this script, the toolchain and
+# the package versions; a cached sysroot costs nothing to reuse.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/.." && pwd)
+cache=${TUNORA_PPC_CACHE:-/var/cache/tunora-ppc}
+target=powerpc-linux-gnu
+jobs=$(nproc)
+
+log() { echo "ppc-sysroot: $*" >&2; }
+
+# Version of an installed native package, without a binary-only rebuild
+# suffix, so that it names the source package's version.
+installed_version() {
+  dpkg-query -W -f='${Version}' "$1" 2> /dev/null | sed 's/+b[0-9]*$//'
+}
+
+declare -A source_version=(
+  [libjsoncpp]=$(installed_version libjsoncpp-dev)
+  [sqlite3]=$(installed_version libsqlite3-dev)
+  [libxcrypt]=$(installed_version libcrypt-dev)
+)
+gtest_version=$(installed_version googletest)
+cli11_version=$(installed_version libcli11-dev)
+
+key=$(
+  {
+    cat "$0" "$top/cmake/powerpc-linux-gnu.cmake"
+    $target-g++ --version | head -1
+    for package in "${!source_version[@]}"; do echo "$package=${source_version[$package]}"; done | LC_ALL=C sort
+    echo "googletest=$gtest_version cli11=$cli11_version"
+  } | sha256sum | cut -c1-16
+)
+sysroot=$cache/$key
+
+mkdir -p "$cache"
+exec 9> "$cache/.lock"
+flock 9
+if [ -e "$sysroot/.complete" ]; then
+  touch "$sysroot/.complete"
+  echo "$sysroot"
+  exit 0
+fi
+
+work=$(mktemp -d "$cache/.work.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+# Everything installs below /usr of the staging root; the builds compile
+# against that root, never against the build machine's own headers.
+stage=$work/root
+mkdir -p "$stage/usr/include" "$stage/usr/lib/pkgconfig"
+log "building the target's libraries in $work (key $key)"
+
+# A private apt configuration with deb-src entries for the machine's own
+# Debian archive: the configured deb entries of this release, turned into
+# deb-src ones. The machine's apt setup is left as it is.
+apt_options=()
+prepare_apt() {
+  local dir=$work/apt codename
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  mkdir -p "$dir/lists/partial" "$dir/cache/archives/partial" "$dir/sources.list.d"
+  # One-line entries of sources.list.
+  if [ -r /etc/apt/sources.list ]; then
+    awk -v rel="$codename" '$1 == "deb" {
+      line = $0; sub(/^deb/, "deb-src", line)
+      n = split($0, f, /[ \t]+/); i = 2
+      if (f[2] ~ /^\[/) while (i <= n && f[i] !~ /\]$/) i++
+      if (f[2] ~ /^\[/) i++
+      suite = f[i + 1]
+      if (suite == rel || index(suite, rel "-") == 1) print line
+    }' /etc/apt/sources.list > "$dir/sources.list"
+  else
+    : > "$dir/sources.list"
+  fi
+  # deb822 stanzas of sources.list.d/*.sources.
+  local parts=(/etc/apt/sources.list.d/*.sources)
+  if [ -e "${parts[0]}" ]; then
+    awk -v rel="$codename" '
+      function flush() {
+        if (types ~ /(^| )deb( |$)/ && enabled != "no" && suites != "") {
+          print "Types: deb-src"; print "URIs: " uris; print "Suites: " suites
+          print "Components: " comps; if (signed != "") print "Signed-By: " signed; print ""
+        }
+        types = uris = suites = comps = signed = enabled = ""
+      }
+      /^[ \t]*#/ { next }
+      /^[ \t]*$/ { flush(); next }
+      {
+        key = tolower($1); sub(/:$/, "", key); value = $0; sub(/^[^:]*:[ \t]*/, "", value)
+        if (key == "types") types = value
+        else if (key == "uris") uris = value
+        else if (key == "components") comps = value
+        else if (key == "signed-by") signed = value
+        else if (key == "enabled") enabled = tolower(value)
+        else if (key == "suites") {
+          suites = ""; n = split(value, s, /[ \t]+/)
+          for (i = 1; i <= n; i++)
+            if (s[i] == rel || index(s[i], rel "-") == 1) suites = suites (suites == "" ? "" : " ") s[i]
+        }
+      }
+      END { flush() }' "${parts[@]}" > "$dir/sources.list.d/deb-src.sources"
+  fi
+  apt_options=(-q -o "Dir::Etc::SourceList=$dir/sources.list" -o "Dir::Etc::SourceParts=$dir/sources.list.d"
+    -o "Dir::State::Lists=$dir/lists" -o "Dir::Cache=$dir/cache" -o "APT::Sandbox::User=root")
+  apt-get "${apt_options[@]}" update > "$work/apt-update.log" 2>&1 || {
+    cat "$work/apt-update.log" >&2
+    return 1
+  }
+}
+
+fetch_sources() {
+  local package wanted=()
+  for package in "${!source_version[@]}"; do wanted+=("$package=${source_version[$package]}"); done
+  mkdir -p "$work/src"
+  (cd "$work/src" && apt-get "${apt_options[@]}" source "${wanted[@]}") > "$work/apt-source.log" 2>&1 || {
+    cat "$work/apt-source.log" >&2
+    return 1
+  }
+}
+
+# Every library is compiled with the flags of the project's own code.
+target_flags="-O2 -g -fPIC -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64"
+target_cc="$target-gcc --sysroot=$stage"
+
+cmake_for_target() {
+  local source=$1 build=$2
+  shift 2
+  cmake -S "$source" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/powerpc-linux-gnu.cmake" \
+    -DTUNORA_PPC_SYSROOT="$stage" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+    -DCMAKE_INSTALL_LIBDIR=lib -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DBUILD_SHARED_LIBS=OFF \
+    -DCMAKE_C_FLAGS="$target_flags" -DCMAKE_CXX_FLAGS="$target_flags" "$@"
+  cmake --build "$build" -j "$jobs"
+  DESTDIR=$stage cmake --install "$build"
+}
+
+build_jsoncpp() {
+  cmake_for_target "$work"/src/libjsoncpp-*/ "$work/build/jsoncpp" -DBUILD_STATIC_LIBS=ON \
+    -DBUILD_OBJECT_LIBS=OFF -DJSONCPP_WITH_TESTS=OFF -DJSONCPP_WITH_POST_BUILD_UNITTEST=OFF \
+    -DJSONCPP_WITH_PKGCONFIG_SUPPORT=ON
+}
+
+build_googletest() {
+  cmake_for_target /usr/src/googletest "$work/build/googletest" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+}
+
+build_libxcrypt() {
+  local source
+  source=$(echo "$work"/src/libxcrypt-*/)
+  (cd "$source" && autoreconf -fi)
+  mkdir -p "$work/build/libxcrypt"
+  # Debian's configuration of the library, made static. Position independent
+  # by -fPIC alone: libtool's --with-pic would also define PIC, which turns on
+  # symbol versions that a static archive cannot carry into a shared object.
+  (cd "$work/build/libxcrypt" && "$source/configure" --host=$target --build="$(gcc -dumpmachine)" \
+    --prefix=/usr --libdir=/usr/lib --disable-shared --enable-static \
+    --disable-werror --disable-xcrypt-compat-files --enable-obsolete-api=glibc \
+    CC="$target_cc" CFLAGS="$target_flags")
+  make -C "$work/build/libxcrypt" -j "$jobs" install DESTDIR="$stage"
+}
+
+# SQLite's own build generates the amalgamation with host tools (lemon and
+# friends, built with the host compiler, and tclsh); the amalgamation itself
+# is then compiled with the cross compiler.
+build_sqlite() {
+  local source build=$work/build/sqlite
+  source=$(echo "$work"/src/sqlite3-*/)
+  mkdir -p "$build"
+  (cd "$build" && "$source/configure" --host=$target --build="$(gcc -dumpmachine)" BUILD_CC=gcc \
+    --disable-tcl --disable-readline --disable-editline CC="$target_cc" CFLAGS="$target_flags")
+  make -C "$build" CROSS_BUILDING=yes sqlite3.c
+  # The compile options of Debian's own build that matter to users.
+  $target_cc $target_flags -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_COLUMN_METADATA=1 \
+    -DSQLITE_ENABLE_FTS3 -DSQLITE_ENABLE_FTS4 -DSQLITE_ENABLE_FTS5 -DSQLITE_ENABLE_RTREE=1 \
+    -DSQLITE_ENABLE_JSON1 -DSQLITE_ENABLE_MATH_FUNCTIONS -DSQLITE_SECURE_DELETE \
+    -DSQLITE_ENABLE_UNLOCK_NOTIFY -DSQLITE_ENABLE_DBSTAT_VTAB -DSQLITE_MAX_SCHEMA_RETRY=25 \
+    -DSQLITE_ENABLE_LOAD_EXTENSION -c "$build/sqlite3.c" -o "$build/sqlite3.o"
+  $target-ar rcs "$stage/usr/lib/libsqlite3.a" "$build/sqlite3.o"
+  cp "$build/sqlite3.h" "$source/src/sqlite3ext.h" "$stage/usr/include/"
+  local version
+  version=$(sed -n 's/^#define SQLITE_VERSION *"\(.*\)"/\1/p' "$build/sqlite3.h")
+  cat > "$stage/usr/lib/pkgconfig/sqlite3.pc" << EOF
+prefix=/usr
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: SQLite
+Description: SQL database engine
+Version: $version
+Libs: -L\${libdir} -lsqlite3
+Libs.private: -lm
+Cflags: -I\${includedir}
+EOF
+}
+
+copy_cli11() {
+  cp -r /usr/include/CLI "$stage/usr/include/"
+  mkdir -p "$stage/usr/share/cmake"
+  cp -r /usr/share/cmake/CLI11 "$stage/usr/share/cmake/"
+}
+
+# Runs the named builds at once, each with its own log; any failure shows its log.
+run_parallel() {
+  local name pids=() names=() failed=0 i
+  for name in "$@"; do
+    "$name" > "$work/$name.log" 2>&1 &
+    pids+=($!)
+    names+=("$name")
+  done
+  for i in "${!pids[@]}"; do
+    if ! wait "${pids[$i]}"; then
+      log "${names[$i]} failed:"
+      tail -40 "$work/${names[$i]}.log" >&2
+      failed=1
+    fi
+  done
+  return $failed
+}
+
+t0=$SECONDS
+prepare_apt
+fetch_sources
+log "sources fetched in $((SECONDS - t0)) s"
+run_parallel build_jsoncpp build_googletest build_libxcrypt build_sqlite copy_cli11
+# libtool's archives name the staging folder, and nothing here needs them.
+rm -rf "$stage"/usr/lib/*.la "$stage/usr/share/man" "$stage/usr/share/doc"
+if grep -rlI "$work" "$stage" >&2; then
+  log "the files above name the staging folder"
+  exit 1
+fi
+touch "$stage/.complete"
+rm -rf "$sysroot"
+mv "$stage" "$sysroot"
+# Sysroots of other keys that no run has used for a week are of no more use.
+for old in "$cache"/*/.complete; do
+  [ -e "$old" ] && [ "$old" != "$sysroot/.complete" ] && [ -n "$(find "$old" -mtime +7)" ] && rm -rf "$(dirname "$old")"
+done
+log "built in $((SECONDS - t0)) s"
+echo "$sysroot"

@@ -1,0 +1,80 @@
+// The check a host makes on every request: whose session is this, and may
+// that user still use the music application?
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "common/log.h"
+#include "platform/system_sdk.h"
+#include "session/client_address.h"
+#include "session/session_constants.h"
+#include "session/session_file.h"
+#include "session/session_lock.h"
+#include "session/session_record.h"
+#include "tunora_iphone.h"
+
+namespace {
+
+constexpr int kAdministrator = 2;
+constexpr int kUser = 1;
+constexpr int kNotAuthorized = -4;
+constexpr char kApplicationPrivilege[] = "VANO.XWS.Tunora.Application";
+constexpr char kAnyAddress[] = "0.0.0.0";
+
+// The standing of userName now: privilege and administrator membership.
+int JudgeUser(const char* userName) {
+  if (VLIBAppPrivUserHas(userName, kApplicationPrivilege, kAnyAddress) != 1) return kNotAuthorized;
+  int administrator = VLIBGroupIsAdminGroupMem(userName, 0);
+  if (administrator == -1) {
+    TN_LOGE("%s:%d VANOGroupIsAdminGroupMem(%s) failed. [0x%04X %s:%d]", userName, TN_SDK_ERROR_DETAIL);
+    return kNotAuthorized;
+  }
+  return administrator == 1 ? kAdministrator : kUser;
+}
+
+// Finds the first record carrying sessionId and judges its user; the lock
+// is held. Lines longer than a record are taken in record-sized pieces.
+int FindSession(FILE* file, const char* sessionId, char* userName, int bufferSize) {
+  const size_t idLength = strlen(sessionId);
+  char line[tunora::kSessionRecordSize];
+  while (fgets_unlocked(line, sizeof line, file) != nullptr) {
+    tunora::RecordPiece pieces[3];
+    if (tunora::SplitRecord(line, pieces, 3) < 3) continue;
+    const tunora::RecordPiece& id = pieces[2];
+    if (id.length != idLength || memcmp(id.text, sessionId, idLength) != 0) continue;
+    char* name = line + (pieces[1].text - line);
+    name[pieces[1].length] = '\0';
+    int standing = JudgeUser(name);
+    if (standing != kNotAuthorized) snprintf(userName, static_cast<size_t>(bufferSize), "%s", name);
+    return standing;
+  }
+  return kNotAuthorized;
+}
+
+}  // namespace
+
+extern "C" int TunoraIphoneIsAuthorized(const char* sessionId, char* userName, int bufferSize) {
+  if (sessionId == nullptr || userName == nullptr || bufferSize < 1) {
+    TN_LOGE("%s (%d) Bad parameter.");
+    return kNotAuthorized;
+  }
+  // Only asked for: a request without any client address is not served.
+  char address[tunora::kClientAddressSize];
+  if (tunora::GetClientAddress(address) != 0) return kNotAuthorized;
+
+  int lock = tunora::BeginCriticalSection();
+  if (lock < 0) {
+    TN_LOGE("%s (%d) BeginCriticalSection Failed.");
+    return kNotAuthorized;
+  }
+  FILE* file = tunora::OpenSessionFileForReading();
+  if (file == nullptr) {
+    VLIBCErrSetEx(VLIBC_ERR_FILE_OPEN, TN_LOG_UNIT, __LINE__);
+    close(lock);
+    return kNotAuthorized;
+  }
+  int result = FindSession(file, sessionId, userName, bufferSize);
+  fclose(file);
+  close(lock);
+  return result;
+}

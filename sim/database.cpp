@@ -1,0 +1,166 @@
+#include "database.h"
+
+#include <errno.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tunora_sim/admin.h"
+
+namespace tunora_sim::detail {
+namespace {
+
+constexpr int kBusyTimeoutMs = 30000;
+
+const char kSchema[] = R"sql(
+CREATE TABLE IF NOT EXISTS users(
+  name TEXT PRIMARY KEY, uid INTEGER NOT NULL UNIQUE, hash TEXT NOT NULL,
+  expired INTEGER NOT NULL, app_privilege INTEGER NOT NULL, administrator INTEGER NOT NULL,
+  music_permission INTEGER NOT NULL, personal_library INTEGER NOT NULL,
+  preference_folder TEXT NOT NULL, library_folder TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS songs(
+  library TEXT NOT NULL, id INTEGER NOT NULL, path TEXT NOT NULL, title TEXT NOT NULL,
+  artist TEXT NOT NULL, album TEXT NOT NULL, genre TEXT NOT NULL, duration INTEGER NOT NULL,
+  track INTEGER NOT NULL, year INTEGER NOT NULL, bitrate INTEGER NOT NULL,
+  sample_rate INTEGER NOT NULL, file_size INTEGER NOT NULL, PRIMARY KEY(library, id));
+CREATE INDEX IF NOT EXISTS songs_by_path ON songs(path);
+CREATE TABLE IF NOT EXISTS playlists(
+  number INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, owner TEXT NOT NULL,
+  name TEXT NOT NULL, path TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS registrations(
+  seq INTEGER PRIMARY KEY AUTOINCREMENT, store TEXT NOT NULL, kind INTEGER NOT NULL,
+  uid INTEGER NOT NULL, path TEXT NOT NULL, title TEXT NOT NULL, type TEXT NOT NULL,
+  ctime TEXT NOT NULL, mtime TEXT NOT NULL, file_size INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS stations(
+  seq INTEGER PRIMARY KEY AUTOINCREMENT, list TEXT NOT NULL, station TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS faults(
+  operation TEXT PRIMARY KEY, result INTEGER NOT NULL, error_code INTEGER NOT NULL);
+)sql";
+
+std::recursive_mutex g_mutex;
+
+// The open connection of this process, and the root it belongs to.
+struct Cached {
+  pid_t pid = 0;
+  std::string root;
+  sqlite3* handle = nullptr;
+};
+Cached g_cached;
+
+void MakeFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
+    throw DatabaseError("cannot create folder " + path + ": " + strerror(errno));
+}
+
+void ExecOn(sqlite3* handle, const char* sql) {
+  char* message = nullptr;
+  if (sqlite3_exec(handle, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = message != nullptr ? message : sqlite3_errmsg(handle);
+    sqlite3_free(message);
+    throw DatabaseError("database: " + text);
+  }
+}
+
+sqlite3* OpenConnection(const std::string& root, bool create) {
+  std::string path = DatabasePath(root);
+  if (create) {
+    MakeFolder(root);
+    MakeFolder(root + "/users");
+    MakeFolder(root + "/playlists");
+  }
+  sqlite3* handle = nullptr;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+  if (sqlite3_open_v2(path.c_str(), &handle, flags, nullptr) != SQLITE_OK) {
+    std::string text = handle != nullptr ? sqlite3_errmsg(handle) : "out of memory";
+    sqlite3_close(handle);
+    throw DatabaseError("cannot open " + path + ": " + text);
+  }
+  sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+  try {
+    if (create) {
+      ExecOn(handle, "PRAGMA journal_mode=WAL");
+      ExecOn(handle, kSchema);
+    }
+  } catch (...) {
+    sqlite3_close(handle);
+    throw;
+  }
+  return handle;
+}
+
+}  // namespace
+
+std::string DatabasePath(const std::string& root) { return root + "/appliance.db"; }
+
+Database::Database(bool create) : lock_(g_mutex) {
+  std::string root = Root();
+  if (g_cached.handle != nullptr && g_cached.pid == getpid() && g_cached.root == root) {
+    // A root removed and made again (as tests do) needs a fresh connection.
+    struct stat status;
+    if (stat(DatabasePath(root).c_str(), &status) == 0) {
+      handle_ = g_cached.handle;
+      return;
+    }
+  }
+  // A connection inherited over fork belongs to the parent: leave it be.
+  if (g_cached.handle != nullptr && g_cached.pid == getpid()) sqlite3_close(g_cached.handle);
+  g_cached = Cached{};
+  handle_ = OpenConnection(root, create);
+  g_cached = Cached{getpid(), root, handle_};
+}
+
+void Database::Exec(const char* sql) { ExecOn(handle_, sql); }
+
+Statement::Statement(const Database& db, const char* sql) : db_(db.handle()) {
+  if (sqlite3_prepare_v2(db_, sql, -1, &stmt_, nullptr) != SQLITE_OK)
+    throw DatabaseError(std::string("database: ") + sqlite3_errmsg(db_));
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+Statement& Statement::Bind(int index, int64_t value) {
+  if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK)
+    throw DatabaseError(std::string("database: ") + sqlite3_errmsg(db_));
+  return *this;
+}
+
+Statement& Statement::Bind(int index, const std::string& value) {
+  if (sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT) !=
+      SQLITE_OK)
+    throw DatabaseError(std::string("database: ") + sqlite3_errmsg(db_));
+  return *this;
+}
+
+bool Statement::Step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  throw DatabaseError(std::string("database: ") + sqlite3_errmsg(db_));
+}
+
+void Statement::Reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+int64_t Statement::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+std::string Statement::Text(int column) const {
+  const unsigned char* text = sqlite3_column_text(stmt_, column);
+  return text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+}
+
+bool Statement::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+Transaction::Transaction(Database& db, const char* begin) : db_(db) { db_.Exec(begin); }
+
+Transaction::~Transaction() {
+  if (!done_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::Commit() {
+  db_.Exec("COMMIT");
+  done_ = true;
+}
+
+}  // namespace tunora_sim::detail

@@ -1,0 +1,53 @@
+#include "platform_call.h"
+
+#include <mutex>
+#include <vector>
+
+#include "database.h"
+#include "tunora_sim/admin.h"
+
+namespace tunora_sim {
+namespace {
+
+std::mutex g_journalMutex;
+std::vector<std::string> g_journal;
+
+}  // namespace
+
+std::vector<std::string> TakeCalls() {
+  std::lock_guard<std::mutex> hold(g_journalMutex);
+  std::vector<std::string> calls;
+  calls.swap(g_journal);
+  return calls;
+}
+
+namespace detail {
+
+void JournalCall(const Call& call) {
+  try {
+    std::lock_guard<std::mutex> hold(g_journalMutex);
+    g_journal.push_back(call.line());
+  } catch (...) {
+    // The journal is for tests; running out of memory must not fail the call.
+  }
+}
+
+std::optional<int> BeginCall(const Call& call) {
+  JournalCall(call);
+  std::optional<Fault> fault;
+  try {
+    Database db(false);
+    Statement query(db, "SELECT result, error_code FROM faults WHERE operation = ?");
+    query.Bind(1, std::string(call.name()));
+    if (query.Step())
+      fault = Fault{call.name(), static_cast<int>(query.Int(0)), static_cast<int>(query.Int(1))};
+  } catch (const std::exception&) {
+    // No database, no faults: the operation itself reports what it needs.
+  }
+  if (!fault) return std::nullopt;
+  if (fault->errorCode != 0) SIM_ERROR(fault->errorCode);
+  return fault->result;
+}
+
+}  // namespace detail
+}  // namespace tunora_sim

@@ -1,0 +1,115 @@
+// Every allocation of the library's own code fails once, in turn: the calls
+// must report it, hand over what they promise and leak nothing (the
+// sanitizer build checks the leaks at exit).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "failing_alloc.h"
+#include "media/playlist_records.h"
+#include "media_fixture.h"
+#include "syslog_capture.h"
+#include "tunora_iphone.h"
+#include "tunora_sim/admin.h"
+
+namespace {
+
+using tunora_test::TakeLogLines;
+using tunora_test::Titles;
+
+class AllocationFailureTest : public tunora_test::MediaFixture {
+ protected:
+  void SetUp() override {
+    MediaFixture::SetUp();
+    tunora_sim::AddStation("favorite", R"({"url": "http://fav/0", "name": "Fav zero"})");
+    tunora_sim::TakeCalls();
+  }
+};
+
+bool IsPrefix(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+  return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
+}
+
+// True when part is whole with some elements left out.
+bool IsSubsequence(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+  auto at = whole.begin();
+  for (const std::string& item : part) {
+    at = std::find(at, whole.end(), item);
+    if (at == whole.end()) return false;
+    ++at;
+  }
+  return true;
+}
+
+TEST_F(AllocationFailureTest, LocalIdList) {
+  const char* ids = "12, 7, 99, 12";
+  const std::vector<std::string> full = {"Twelve", "Seven", "", "Twelve"};
+  bool sawIndexFallback = false;
+  for (long failAt = 0;; ++failAt) {
+    SCOPED_TRACE(failAt);
+    _PLAYLIST_REC* list = nullptr;
+    tunora_test::ArmAllocationFailure(failAt);
+    int result = GetMediaListFromLocalIDList("actual_shared", "alice", ids, &list);
+    tunora_test::DisarmAllocationFailure();
+    std::vector<std::string> titles = Titles(list);
+    std::vector<std::string> lines = TakeLogLines();
+    tunora::FreeRecordList(list);
+    if (!tunora_test::AllocationFailed()) {
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(titles, full);
+      EXPECT_TRUE(sawIndexFallback);
+      break;
+    }
+    if (result == 1) {
+      // Without its index the call walks the lookup list: same records.
+      EXPECT_EQ(titles, full);
+      EXPECT_TRUE(lines.empty());
+      sawIndexFallback = true;
+    } else if (titles.empty() && lines.empty()) {
+      // The private copy of the list: no message, no database query.
+      EXPECT_TRUE(tunora_sim::TakeCalls().size() == 1);
+    } else {
+      EXPECT_TRUE(IsPrefix(titles, full));
+      EXPECT_EQ(lines, std::vector<std::string>{"tunora_iphone:N Failed to calloc."});
+    }
+    tunora_sim::TakeCalls();
+  }
+}
+
+TEST_F(AllocationFailureTest, MixedIdList) {
+  const char* ids = "12, inetradio_favorite 0, PersonalLibrary_5, 7, PersonalLibrary_12, foo";
+  const std::vector<std::string> full = {"Twelve", "Fav zero", "Five", "Seven", "Alice's twelve"};
+  std::vector<std::string> failedLines;
+  for (long failAt = 0;; ++failAt) {
+    SCOPED_TRACE(failAt);
+    _PLAYLIST_REC* list = nullptr;
+    tunora_test::ArmAllocationFailure(failAt);
+    int result = GetMediaListFromMixedIDList("alice", ids, &list);
+    tunora_test::DisarmAllocationFailure();
+    std::vector<std::string> titles = Titles(list);
+    std::vector<std::string> lines = TakeLogLines();
+    tunora::FreeRecordList(list);
+    if (!tunora_test::AllocationFailed()) {
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(titles, full);
+      break;
+    }
+    if (result == 1) {
+      // A radio id that could not be copied is left out, nothing else.
+      EXPECT_TRUE(IsSubsequence(titles, full)) << ::testing::PrintToString(titles);
+    } else {
+      // A failed song lookup hands nothing over; a failed record keeps
+      // the records appended before it.
+      EXPECT_TRUE(IsPrefix(titles, full)) << ::testing::PrintToString(titles);
+      ASSERT_FALSE(lines.empty());
+      failedLines.push_back(lines.back());
+    }
+  }
+  // Each way of failing was met at least once.
+  for (const char* line :
+       {"tunora_iphone:N get shared local media list failed.",
+        "tunora_iphone:N get personal local media list failed.", "tunora_iphone:N Failed to calloc."})
+    EXPECT_NE(std::find(failedLines.begin(), failedLines.end(), line), failedLines.end()) << line;
+}
+
+}  // namespace

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/sysinfo.h>
+#include <sys/time.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/system_sdk.h"
+#include "session/login_add_user.h"
+#include "session_fixture.h"
+#include "syslog_capture.h"
+#include "tunora_iphone.h"
+#include "tunora_sim/admin.h"
+
+namespace {
+
+using namespace session_test;
+using tunora_test::TakeLogLines;
+
+long Uptime() {
+  struct sysinfo info = {};
+  sysinfo(&info);
+  return info.uptime;
+}
+
+double Seconds() {
+  struct timeval now;
+  gettimeofday(&now, nullptr);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_usec) / 1e6;
+}
+
+bool Called(const std::vector<std::string>& calls, const std::string& operation) {
+  for (const std::string& call : calls)
+    if (call.find(operation) != std::string::npos) return true;
+  return false;
+}
+
+class Login : public SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    if (IsSkipped()) return;
+    AddUser("alice", "wonder");
+    tunora_sim::TakeCalls();
+  }
+
+  // A login that must not leave a session behind.
+  void ExpectNoSession(const LoginOutcome& outcome) {
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_TRUE(ReadLines(kSessionFile).empty());
+    EXPECT_EQ(getenv("id"), nullptr);
+  }
+};
+
+TEST_F(Login, CreatesASessionTheCheckFindsUntilLogout) {
+  long before = Uptime();
+  double start = Seconds();
+  LoginOutcome outcome = LogIn("alice", "wonder");
+  double took = Seconds() - start;
+  long after = Uptime();
+
+  EXPECT_EQ(outcome.result, 1);
+  std::string id = CookieId(outcome.output);
+  ASSERT_NE(id, "") << outcome.output;
+  EXPECT_GE(took, 1.0) << "a session costs the pause after its id lookup";
+  ASSERT_NE(getenv("id"), nullptr);
+  EXPECT_EQ(getenv("id"), id);
+  ASSERT_NE(getenv("USERNAME"), nullptr);
+  EXPECT_STREQ(getenv("USERNAME"), "alice");
+  EXPECT_EQ(TakeLogLines(), std::vector<std::string>{});
+
+  std::vector<std::string> lines = ReadLines(kSessionFile);
+  ASSERT_EQ(lines.size(), 1u);
+  std::smatch fields;
+  ASSERT_TRUE(std::regex_match(lines[0], fields, std::regex("192\\.0\\.2\\.7:alice:(.{13}):(\\d+):(\\d+):1")))
+      << lines[0];
+  EXPECT_EQ(fields[1].str(), id);
+  EXPECT_EQ(fields[2].str(), fields[3].str());
+  long uptime = std::stol(fields[2].str());
+  EXPECT_GE(uptime, before);
+  EXPECT_LE(uptime, after);
+  EXPECT_EQ(ModeOf(kSessionFile), 0600);
+
+  char user[32] = "";
+  EXPECT_EQ(TunoraIphoneIsAuthorized(id.c_str(), user, sizeof user), 1);
+  EXPECT_STREQ(user, "alice");
+  EXPECT_EQ(TunoraIphoneLogout(id.c_str()), 1);
+  EXPECT_EQ(TunoraIphoneIsAuthorized(id.c_str(), user, sizeof user), -4);
+  EXPECT_TRUE(ReadLines(kSessionFile).empty());
+}
+
+TEST_F(Login, RefusesRootInAnyCaseBeforeAskingAnyone) {
+  for (const char* name : {"root", "ROOT", "Root", "rOoT"}) {
+    LoginOutcome outcome = LogIn(name, "wonder");
+    EXPECT_EQ(outcome.result, -3) << name;
+    ExpectNoSession(outcome);
+  }
+  EXPECT_EQ(TakeLogLines(), std::vector<std::string>{});
+  EXPECT_EQ(tunora_sim::TakeCalls(), std::vector<std::string>{});
+}
+
+TEST_F(Login, RefusesAnIncompleteRecord) {
+  struct Case {
+    const char* label;
+    _LOGIN_REC record;
+  };
+  const Case cases[] = {
+      {"no user name", {nullptr, "wonder", nullptr, 0}},
+      {"no password", {"alice", nullptr, nullptr, 0}},
+      {"flag without optional text", {"alice", "wonder", nullptr, 1}},
+  };
+  for (const Case& c : cases) {
+    _LOGIN_REC record = c.record;
+    EXPECT_EQ(TunoraIphoneLogin(&record), -4) << c.label;
+    EXPECT_EQ(TakeLogLines(), std::vector<std::string>{"tunora_iphone (N) Bad parameter."}) << c.label;
+  }
+  EXPECT_EQ(TunoraIphoneLogin(nullptr), -4);
+  EXPECT_EQ(TakeLogLines(), std::vector<std::string>{"tunora_iphone (N) Bad parameter."});
+  EXPECT_EQ(tunora_sim::TakeCalls(), std::vector<std::string>{});
+  EXPECT_TRUE(ReadLines(kSessionFile).empty());
+}
+
+TEST_F(Login, FlagZeroNeedsNoOptionalText) {
+  _LOGIN_REC record = {"alice", "wonder", nullptr, 0};
+  int result = 0;
+  std::string output = CaptureStdout([&] { result = TunoraIphoneLogin(&record); });
+  EXPECT_EQ(result, 1);
+  EXPECT_NE(CookieId(output), "");
+}
+
+TEST_F(Login, ExpiryDecidesBeforeTheLoginTest) {
+  tunora_sim::UserSpec expired;
+  expired.name = "old";
+  expired.password = "wonder";
+  expired.expired = true;
+  tunora_sim::AddUser(expired);
+  tunora_sim::TakeCalls();
+
+  LoginOutcome outcome = LogIn("old", "wonder");
+  EXPECT_EQ(outcome.result, -1);
+  ExpectNoSession(outcome);
+  EXPECT_FALSE(Called(tunora_sim::TakeCalls(), "VanoCgiTestLoginEx"));
+
+  tunora_sim::SetFault("VANOUserCheckExpired", -1, VLIBC_ERR_USER_EXPIRY);
+  outcome = LogIn("alice", "wonder");
+  EXPECT_EQ(outcome.result, -2);
+  ExpectNoSession(outcome);
+  EXPECT_EQ(TakeLogLines(), std::vector<std::string>{});
+
+  tunora_sim::SetFault("VANOUserCheckExpired", -1, 0x0B00);
+  outcome = LogIn("alice", "wonder");
+  EXPECT_EQ(outcome.result, -4);
+  ExpectNoSession(outcome);
+  std::string detail = std::string(VLIBCErrorGetFile()) + ":" + std::to_string(VLIBCErrorGetLine());
+  EXPECT_EQ(TakeLogLines(), std::vector<std::string>{
+                                "tunora_iphone:N VANOUserCheckExpired(alice) fail. [0x0B00 " + detail + "]"});
+  EXPECT_FALSE(Called(tunora_sim::TakeCalls(), "VanoCgiTestLoginEx"));
+}
+
+TEST_F(Login, PassesTheLoginTestsOwnResultBack) {
+  LoginOutcome outcome = LogIn("alice", "not the password");
+  EXPECT_NE(outcome.result, 1);
+  ExpectNoSession(outcome);
+
+  for (int verdict : {0, 7, -5}) {
+    tunora_sim::SetFault("VanoCgiTestLoginEx", verdict);
+    tunora_sim::TakeCalls();
+    outcome = LogIn("alice", "wonder");
+    EXPECT_EQ(outcome.result, verdict);
+    ExpectNoSession(outcome);
+    std::vector<std::string> calls = tunora_sim::TakeCalls();
+    EXPECT_TRUE(Called(calls, "VanoCgiTestLoginEx(rec, vano_no_otp_auth, Tunora)"));
+    EXPECT_FALSE(Called(calls, "GetUserPermission"));
+  }
+  EXPECT_EQ(TakeLogLines(), std::vector<std::string>{});
+}
+
+TEST_F(Login, RefusesAUserWithoutMusicPermission) {
+  tunora_sim::UserSpec spec;
+  spec.name = "mute";
+  spec.password = "wonder";
+  spec.musicPermission = false;
+  tunora_sim::AddUser(spec);
+  LoginOutcome outcome = LogIn("mute", "wonder");
+  EXPECT_EQ(outcome.result, -2);
+  ExpectNoSession(outcome);
+  EXPECT_EQ(TakeLogLines(), std::vector<std::string>{});
+}
+
+// Whatever keeps the session from being created, the login itself stands.
+TEST_F(Login, LogsAFailedSessionAndStillSucceeds) {
+  struct Case {
+    const char* label;
+    void (*arrange)();
+    std::vector<std::string> logs;
+    bool userNameSet;
+  };
+  const Case cases[] = {
+      {"no client address", [] { unsetenv("REMOTE_ADDR"); }, {"tunora_iphone (N) Bad parameter."}, false},
+      {"IPv6 address",
+       [] { setenv("HTTP_X_FORWARDED_FOR", "2001:db8::7", 1); },
+       {"tunora_iphone (N) Bad parameter."},
+       false},
+      {"line break in the address",
+       [] { setenv("REMOTE_ADDR", "10.0.0.1\n10.0.0.2", 1); },
+       {"tunora_iphone (N) Bad parameter."},
+       false},
+      {"lock not taken",
+       [] { ASSERT_EQ(mkdir(kLockFile, 0755), 0); },
+       {"tunora_iphone (N) BeginCriticalSection Failed."},
+       true},
+      {"append fails",
+       [] { tunora_sim::SetFault("VLIBCFileAddLine", -1, 0x0901); },
+       {"tunora_iphone (N) VLIBCFileAddLine Failed."},
+       true},
+  };
+  for (const Case& c : cases) {
+    c.arrange();
+    LoginOutcome outcome = LogIn("alice", "wonder");
+    EXPECT_EQ(outcome.result, 1) << c.label;
+    ExpectNoSession(outcome);
+    std::vector<std::string> logs = c.logs;
+    logs.push_back("tunora_iphone (N) LoginAddUser failed.");
+    EXPECT_EQ(TakeLogLines(), logs) << c.label;
+    EXPECT_EQ(getenv("USERNAME") != nullptr, c.userNameSet) << c.label;
+    tunora_sim::ClearFaults();
+    SessionTest::TearDown();
+    for (const char* name : {"HTTP_X_FORWARDED_FOR", "USERNAME"}) unsetenv(name);
+    setenv("REMOTE_ADDR", "192.0.2.7", 1);
+  }
+}
+
+TEST_F(Login, FailedLookupEndsTheSessionAttemptSilently) {
+  WriteSessionFile({"10.0.0.1:bob:Bob.Session1:5:5:1"});
+  tunora_sim::SetFault("VLIBCFileGetLine", -1, 0x0B00);
+  LoginOutcome outcome = LogIn("alice", "wonder");
+  EXPECT_EQ(outcome.result, 1);
+  EXPECT_EQ(outcome.output, "");
+  EXPECT_EQ(TakeLogLines(), std::vector<std::string>{"tunora_iphone (N) LoginAddUser failed."});
+  EXPECT_EQ(ReadLines(kSessionFile), std::vector<std::string>{"10.0.0.1:bob:Bob.Session1:5:5:1"});
+}
+
+// A name that would split into fields or lines of its own.
+TEST_F(Login, RefusesUserNamesThatBreakARecord) {
+  WriteSessionFile({});
+  for (const char* name : {"eve:10.0.0.9:admin:Forged.Id.123:1:1:1", "eve\n10.0.0.9:admin:Forged", "eve\r"}) {
+    std::string output = CaptureStdout([&] { EXPECT_EQ(tunora::LoginAddUser(name), 0) << name; });
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(TakeLogLines(), std::vector<std::string>{"tunora_iphone (N) Bad parameter."});
+  }
+  EXPECT_TRUE(ReadLines(kSessionFile).empty());
+  EXPECT_EQ(getenv("USERNAME"), nullptr);
+}
+
+}  // namespace

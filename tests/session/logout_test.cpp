@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "session_fixture.h"
+#include "syslog_capture.h"
+#include "tunora_iphone.h"
+#include "tunora_sim/admin.h"
+
+namespace {
+
+using namespace session_test;
+using tunora_test::TakeLogLines;
+
+const std::vector<std::string> kRecords = {
+    "10.0.0.1:alice:Alice.Sess.01:100:100:1",
+    "10.0.0.2:bob:Bob.Session.2:100:100:1",
+    "10.0.0.1:alice:Alice.Sess.02:101:101:1",
+};
+
+class Logout : public SessionTest {};
+
+TEST_F(Logout, RemovesOnlyThatRecordAndMakesTheFilePrivate) {
+  WriteSessionFile(kRecords, 0644);
+  EXPECT_EQ(TunoraIphoneLogout("Bob.Session.2"), 1);
+  EXPECT_EQ(ReadLines(kSessionFile), (std::vector<std::string>{kRecords[0], kRecords[2]}));
+  EXPECT_EQ(ModeOf(kSessionFile), 0600);
+  std::vector<std::string> calls = tunora_sim::TakeCalls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], "VLIBCFileGetLine(/tmp/tunora_iphone.user, Bob.Session.2, 1024, 0)");
+  EXPECT_EQ(calls[1], "VLIBCFileSetLine(/tmp/tunora_iphone.user, Bob.Session.2, null, 0)");
+
+  EXPECT_EQ(TunoraIphoneLogout("Bob.Session.2"), 1) << "a second logout of the id";
+  EXPECT_EQ(ReadLines(kSessionFile).size(), 2u);
+  EXPECT_EQ(TakeLogLines(), std::vector<std::string>{});
+}
+
+TEST_F(Logout, LeavesTheFileAloneForAnUnknownIdOrNoFile) {
+  EXPECT_EQ(TunoraIphoneLogout("Nobody.Has.It"), 1);
+  EXPECT_EQ(ModeOf(kSessionFile), -1);
+
+  WriteSessionFile(kRecords, 0644);
+  EXPECT_EQ(TunoraIphoneLogout("Nobody.Has.It"), 1);
+  EXPECT_EQ(ReadLines(kSessionFile), kRecords);
+  EXPECT_EQ(ModeOf(kSessionFile), 0644);
+  EXPECT_EQ(TakeLogLines(), std::vector<std::string>{});
+}
+
+TEST_F(Logout, FailsWithoutAnIdOrTheLock) {
+  WriteSessionFile(kRecords);
+  EXPECT_EQ(TunoraIphoneLogout(nullptr), 0);
+  EXPECT_EQ(TakeLogLines(), std::vector<std::string>{"tunora_iphone (N) Bad parameter."});
+  ASSERT_EQ(mkdir(kLockFile, 0755), 0);
+  EXPECT_EQ(TunoraIphoneLogout("Bob.Session.2"), 0);
+  EXPECT_EQ(TakeLogLines(), std::vector<std::string>{"tunora_iphone (N) BeginCriticalSection Failed."});
+  EXPECT_EQ(ReadLines(kSessionFile), kRecords);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// Many CGI processes logging in, checking and logging out at once.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "session_fixture.h"
+#include "tunora_iphone.h"
+
+namespace {
+
+using namespace session_test;
+
+constexpr int kProcesses = 32;
+constexpr int kUsers = 8;
+
+std::string UserOf(int process) { return "user" + std::to_string(process % kUsers); }
+
+// One process: a session it ends, then one it keeps. Prints
+// "ended <id>" and "kept <id>" on fd, or "error <what>".
+void RunClient(int process, int fd) {
+  std::string user = UserOf(process);
+  std::string report;
+  for (const char* kind : {"ended", "kept"}) {
+    LoginOutcome outcome = LogIn(user.c_str(), "pw");
+    std::string id = CookieId(outcome.output);
+    char name[32] = "";
+    if (outcome.result != 1 || id.empty()) {
+      report += "error login " + std::to_string(outcome.result) + "\n";
+      break;
+    }
+    if (TunoraIphoneIsAuthorized(id.c_str(), name, sizeof name) != 1 || user != name)
+      report += "error check " + id + "\n";
+    if (std::string(kind) == "ended" && TunoraIphoneLogout(id.c_str()) != 1)
+      report += "error logout " + id + "\n";
+    report += std::string(kind) + " " + id + "\n";
+  }
+  ssize_t wrote = write(fd, report.data(), report.size());
+  (void)wrote;
+}
+
+class SessionStress : public SessionTest {};
+
+TEST_F(SessionStress, ParallelCyclesKeepTheFileExact) {
+  for (int user = 0; user < kUsers; ++user) AddUser(UserOf(user), "pw");
+  std::vector<std::pair<pid_t, int>> clients;
+  for (int process = 0; process < kProcesses; ++process) {
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(report[0]);
+      RunClient(process, report[1]);
+      _exit(0);
+    }
+    close(report[1]);
+    clients.emplace_back(pid, report[0]);
+  }
+
+  std::map<std::string, std::string> kept;  // id -> user
+  std::set<std::string> ended;
+  for (int process = 0; process < kProcesses; ++process) {
+    std::string text;
+    char chunk[256];
+    for (ssize_t got; (got = read(clients[process].second, chunk, sizeof chunk)) > 0;)
+      text.append(chunk, got);
+    close(clients[process].second);
+    int status = 0;
+    waitpid(clients[process].first, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::istringstream lines(text);
+    for (std::string kind, value; lines >> kind && std::getline(lines >> std::ws, value);) {
+      if (kind == "error") ADD_FAILURE() << "process " << process << ": " << value;
+      if (kind == "kept") kept[value] = UserOf(process);
+      if (kind == "ended") ended.insert(value);
+    }
+  }
+  EXPECT_EQ(kept.size(), static_cast<size_t>(kProcesses));
+  EXPECT_EQ(ended.size(), static_cast<size_t>(kProcesses));
+
+  for (const auto& [id, user] : kept) {
+    char name[32] = "";
+    EXPECT_EQ(TunoraIphoneIsAuthorized(id.c_str(), name, sizeof name), 1) << id;
+    EXPECT_EQ(name, user) << id;
+  }
+  for (const std::string& id : ended) {
+    char name[32] = "";
+    EXPECT_EQ(TunoraIphoneIsAuthorized(id.c_str(), name, sizeof name), -4) << id;
+  }
+
+  std::vector<std::string> lines = ReadLines(kSessionFile);
+  EXPECT_EQ(lines.size(), kept.size());
+  std::set<std::string> seen;
+  const std::regex kRecord("192\\.0\\.2\\.7:(user\\d):([.0-9A-Za-z]{13}):(\\d+):\\3:1");
+  for (const std::string& line : lines) {
+    std::smatch fields;
+    ASSERT_TRUE(std::regex_match(line, fields, kRecord)) << line;
+    EXPECT_TRUE(seen.insert(fields[2]).second) << "duplicated: " << line;
+    EXPECT_EQ(kept.count(fields[2]), 1u) << line;
+    EXPECT_EQ(kept[fields[2]], fields[1].str()) << line;
+  }
+  EXPECT_EQ(ModeOf(kSessionFile), 0600);
+}
+
+}  // namespace
