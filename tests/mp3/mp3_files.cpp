@@ -38,7 +38,9 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 void WriteFile(const std::string& path, const Bytes& bytes) {
   FILE* file = fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr) << path << ": " << strerror(errno);
-  ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+  if (!bytes.empty()) {
+    ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+  }
   ASSERT_EQ(fclose(file), 0);
 }
 
