@@ -7,6 +7,7 @@
 #include "common/log.h"
 #include "platform/system_sdk.h"
 #include "session/client_address.h"
+#include "session/line_reader.h"
 #include "session/session_constants.h"
 #include "session/session_file.h"
 #include "session/session_lock.h"
@@ -34,16 +35,21 @@ int JudgeUser(const char* userName) {
 
 // Finds the first record carrying sessionId and judges its user; the lock
 // is held. Lines longer than a record are taken in record-sized pieces.
-int FindSession(FILE* file, const char* sessionId, char* userName, int bufferSize) {
+int FindSession(int fd, const char* sessionId, char* userName, int bufferSize) {
+  tunora::LineReader lines(fd, tunora::kSessionRecordSize - 1);
+  if (!lines.ok()) return kNotAuthorized;
   const size_t idLength = strlen(sessionId);
-  char line[tunora::kSessionRecordSize];
-  while (fgets_unlocked(line, sizeof line, file) != nullptr) {
+  const char* line;
+  size_t length;
+  while (lines.Next(&line, &length)) {
     tunora::RecordPiece pieces[3];
-    if (tunora::SplitRecord(line, pieces, 3) < 3) continue;
+    if (tunora::SplitRecord(line, length, pieces, 3) < 3) continue;
     const tunora::RecordPiece& id = pieces[2];
     if (id.length != idLength || memcmp(id.text, sessionId, idLength) != 0) continue;
-    char* name = line + (pieces[1].text - line);
-    name[pieces[1].length] = '\0';
+    // Text behind a zero byte was never part of the line's record.
+    if (memchr(line, '\0', static_cast<size_t>(id.text + id.length - line)) != nullptr) continue;
+    char name[tunora::kSessionRecordSize];
+    snprintf(name, sizeof name, "%.*s", static_cast<int>(pieces[1].length), pieces[1].text);
     int standing = JudgeUser(name);
     if (standing != kNotAuthorized) snprintf(userName, static_cast<size_t>(bufferSize), "%s", name);
     return standing;
@@ -67,14 +73,14 @@ extern "C" int TunoraIphoneIsAuthorized(const char* sessionId, char* userName, i
     TN_LOGE("%s (%d) BeginCriticalSection Failed.");
     return kNotAuthorized;
   }
-  FILE* file = tunora::OpenSessionFileForReading();
-  if (file == nullptr) {
+  int file = tunora::OpenSessionFileForReading();
+  if (file < 0) {
     VLIBCErrSetEx(VLIBC_ERR_FILE_OPEN, TN_LOG_UNIT, __LINE__);
     close(lock);
     return kNotAuthorized;
   }
   int result = FindSession(file, sessionId, userName, bufferSize);
-  fclose(file);
+  close(file);
   close(lock);
   return result;
 }

@@ -23,7 +23,7 @@ bool HoldsSession(const char* sessionId) {
   char line[kLookupSize];
   if (VLIBCFileGetLine(tunora::kSessionFilePath, sessionId, line, sizeof line, 0) <= 0) return false;
   tunora::RecordPiece pieces[2];
-  return tunora::SplitRecord(line, pieces, 2) >= 2;
+  return tunora::SplitRecord(line, strlen(line), pieces, 2) >= 2;
 }
 
 }  // namespace

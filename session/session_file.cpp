@@ -12,7 +12,6 @@ namespace tunora {
 
 namespace {
 constexpr mode_t kSessionFileMode = 0600;
-constexpr size_t kReadBufferSize = 64 * 1024;
 }  // namespace
 
 SessionFileState CheckSessionFile() {
@@ -43,17 +42,6 @@ int RestrictSessionFileMode() {
   return result;
 }
 
-FILE* OpenSessionFileForReading() {
-  int fd = OpenTrustedFile(kSessionFilePath, O_RDONLY, 0);
-  if (fd < 0) return nullptr;
-  FILE* file = fdopen(fd, "r");
-  if (file == nullptr) {
-    close(fd);
-    return nullptr;
-  }
-  // The check reads the whole file on every request: fewer, larger reads.
-  setvbuf(file, nullptr, _IOFBF, kReadBufferSize);
-  return file;
-}
+int OpenSessionFileForReading() { return OpenTrustedFile(kSessionFilePath, O_RDONLY, 0); }
 
 }  // namespace tunora

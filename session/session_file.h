@@ -3,8 +3,6 @@
 #ifndef TUNORA_SESSION_SESSION_FILE_H
 #define TUNORA_SESSION_SESSION_FILE_H
 
-#include <stdio.h>
-
 namespace tunora {
 
 enum class SessionFileState {
@@ -24,9 +22,9 @@ bool PrepareSessionFile();
 // after an SDK change that may have replaced the file. 0, or -1 with errno.
 int RestrictSessionFileMode();
 
-// Opens the session file for reading; null (errno set) when missing or not
-// trusted.
-FILE* OpenSessionFileForReading();
+// Opens the session file for reading: the descriptor, or -1 (errno set) when
+// it is missing or not trusted.
+int OpenSessionFileForReading();
 
 }  // namespace tunora
 

@@ -11,10 +11,12 @@ struct RecordPiece {
   size_t length;
 };
 
-// Splits line at ':' the way strtok does (empty pieces skipped), stopping at
-// the end of the text or of the line. Fills at most maxPieces pieces and
-// returns how many it found.
-size_t SplitRecord(const char* line, RecordPiece* pieces, size_t maxPieces);
+// Splits the length characters of line at ':' the way strtok does (empty
+// pieces skipped); a line feed that ends the text belongs to no piece. Fills
+// at most maxPieces pieces and returns how many it found. Zero bytes count
+// as text here: callers that need strtok's stop at one check the pieces
+// they use.
+size_t SplitRecord(const char* line, size_t length, RecordPiece* pieces, size_t maxPieces);
 
 // True when text would break a record apart: a ':' or a line break.
 bool BreaksRecord(const char* text);

@@ -254,4 +254,25 @@ TEST_F(Login, RefusesUserNamesThatBreakARecord) {
   EXPECT_EQ(getenv("USERNAME"), nullptr);
 }
 
+// The record stays appended; only the cookie is withheld.
+TEST_F(Login, ReportsAModeItCannotSet) {
+  TUNORA_REQUIRE_ROOT();
+  ShareFilesOfRoot({"10.0.0.1:bob:Bob.Session.2:5:5:1"});
+  tunora_test::ChildResult child = tunora_test::RunInChild([] {
+    if (!BecomeNobody()) return std::string("cannot become nobody");
+    std::string output = CaptureStdout([] {
+      if (tunora::LoginAddUser("alice") != 0) printf("added\n");
+    });
+    std::vector<std::string> logs = TakeLogLines();
+    if (output != "") return "printed " + output;
+    if (logs != std::vector<std::string>{"tunora_iphone:N chmod failed, errno: Operation not permitted"})
+      return "logged " + (logs.empty() ? std::string("nothing") : logs[0]);
+    return std::string();
+  });
+  EXPECT_EQ(child.exitCode, 0) << child.failure;
+  std::vector<std::string> lines = ReadLines(kSessionFile);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].rfind("192.0.2.7:alice:", 0), 0u) << lines[1];
+}
+
 }  // namespace

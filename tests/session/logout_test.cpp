@@ -58,4 +58,20 @@ TEST_F(Logout, FailsWithoutAnIdOrTheLock) {
   EXPECT_EQ(ReadLines(kSessionFile), kRecords);
 }
 
+TEST_F(Logout, ReportsAModeItCannotSet) {
+  TUNORA_REQUIRE_ROOT();
+  ShareFilesOfRoot(kRecords);
+  tunora_test::ChildResult child = tunora_test::RunInChild([] {
+    if (!BecomeNobody()) return std::string("cannot become nobody");
+    int result = TunoraIphoneLogout("Bob.Session.2");
+    std::vector<std::string> logs = TakeLogLines();
+    if (result != 0) return "logout gave " + std::to_string(result);
+    if (logs != std::vector<std::string>{"tunora_iphone:N chmod failed, errno: Operation not permitted"})
+      return "logged " + (logs.empty() ? std::string("nothing") : logs[0]);
+    return std::string();
+  });
+  EXPECT_EQ(child.exitCode, 0) << child.failure;
+  EXPECT_EQ(ModeOf(kSessionFile), 0666);
+}
+
 }  // namespace

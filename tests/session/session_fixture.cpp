@@ -74,6 +74,14 @@ LoginOutcome LogIn(const char* userName, const char* password) {
   return {result, output};
 }
 
+void ShareFilesOfRoot(const std::vector<std::string>& records) {
+  WriteSessionFile(records, 0666);
+  close(open(kLockFile, O_RDWR | O_CREAT, 0666));
+  ASSERT_EQ(chmod(kLockFile, 0666), 0);
+}
+
+bool BecomeNobody() { return setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0; }
+
 void SetVariable(const char* name, const char* value) {
   if (value != nullptr)
     setenv(name, value, 1);

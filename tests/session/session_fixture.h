@@ -40,6 +40,12 @@ struct LoginOutcome {
 };
 LoginOutcome LogIn(const char* userName, const char* password);
 
+// Makes the session and lock files root's, writable by everyone: a process
+// of another user can then use both but not change their mode.
+void ShareFilesOfRoot(const std::vector<std::string>& records);
+// Switches the calling (child) process to user and group nobody for good.
+bool BecomeNobody();
+
 // Sets or (value null) removes one environment variable.
 void SetVariable(const char* name, const char* value);
 
