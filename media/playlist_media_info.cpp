@@ -42,7 +42,13 @@ PlaylistEntryId Parse(const std::vector<std::string>& fields) {
 }
 
 bool SplitFields(const char* playlistId, std::vector<std::string>& fields) {
-  if (VANOUtils::StringExplode(fields, playlistId, kFieldSeparator) == 0) {
+  bool split = false;
+  try {
+    split = VANOUtils::StringExplode(fields, playlistId, kFieldSeparator) != 0;
+  } catch (const std::exception&) {
+    // out of memory while splitting: the id cannot be split either
+  }
+  if (!split) {
     TN_LOGE("%s:%d failed to explode pszPlaylistId. id=%s", playlistId);
     return false;
   }
@@ -121,7 +127,7 @@ bool GetPlaylistMediaInfo(const char* userName, const char* playlistId, _PLAYLIS
   try {
     return ResolveEntry(userName, playlistId, record);
   } catch (const std::exception& error) {
-    // Splitting the id can run out of memory; a C host must never see it.
+    // Copying the fields can run out of memory; a C host must never see it.
     TN_LOGE("%s:%d cannot read playlist id: %s", error.what());
     return false;
   }

@@ -20,4 +20,9 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/powerpc-linux-gnu.cma
   > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
 cmake --build "$dir" -j "$jobs"
 echo "powerpc: built in $((SECONDS - t0)) s"
+# The run proves something only if it runs the target's code.
+header=$(powerpc-linux-gnu-readelf -h "$dir/libtunora_iphone.so")
+for want in 'Class: *ELF32' 'Data: *.*big endian' 'Machine: *PowerPC$'; do
+  grep -q "$want" <<< "$header" || { echo "powerpc: libtunora_iphone.so is no 32-bit big-endian PowerPC object"; exit 1; }
+done
 (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 900)

@@ -103,6 +103,9 @@ TEST_F(AllocationFailureTest, MixedIdList) {
       EXPECT_TRUE(IsPrefix(titles, full)) << ::testing::PrintToString(titles);
       ASSERT_FALSE(lines.empty());
       failedLines.push_back(lines.back());
+      if (lines.back() != "tunora_iphone:N Failed to calloc.") {
+        EXPECT_TRUE(titles.empty()) << lines.back();
+      }
     }
   }
   // Each way of failing was met at least once.

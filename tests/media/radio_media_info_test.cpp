@@ -110,6 +110,10 @@ TEST_F(RadioMediaInfoTest, BadIdsFailWithTheirLine) {
 
 TEST_F(RadioMediaInfoTest, StationListFailures) {
   _PLAYLIST_REC record = {};
+  EXPECT_FALSE(GetRadioMediaInfo(nullptr, &record));
+  EXPECT_FALSE(GetRadioMediaInfo("inetradio_favorite 0", nullptr));
+  EXPECT_EQ(TakeLogLines(), std::vector<std::string>(2, "tunora_iphone:N Bad parameter."));
+
   tunora_sim::SetFault("VANOAudioRadioGetList", -1);
   EXPECT_FALSE(GetRadioMediaInfo("inetradio_userdefined 0", &record));
   EXPECT_FALSE(GetRadioMediaInfo("inetradio_favorite 0", &record));

@@ -1,0 +1,108 @@
+// resolve and local: media id lists turned into playlist records, shown in
+// the order the library chained them.
+#include <stdlib.h>
+
+#include "platform/playlist_rec.h"
+#include "tools/commands.h"
+#include "tools/library_exports.h"
+
+namespace tunora_tool {
+namespace {
+
+Json::Value RecordJson(const _PLAYLIST_REC& record) {
+  Json::Value json{Json::objectValue};
+  json["id"] = record.ulID;
+  json["title"] = record.szTitle;
+  json["path"] = record.szPath;
+  json["cover"] = record.szCoverUrl;
+  json["bitrate"] = record.ulBitrate;
+  json["type"] = record.szType;
+  return json;
+}
+
+void AddRecordLines(Report& report, size_t number, const _PLAYLIST_REC& record) {
+  std::string what = record.ulID != 0 ? "song " + std::to_string(record.ulID) : std::string("item (id 0)");
+  std::string title = record.szTitle[0] != '\0' ? record.szTitle : "(no title)";
+  report.Line("  " + std::to_string(number) + ". " + what + ": " + title);
+  report.Line(std::string("     path:     ") + record.szPath);
+  report.Line(std::string("     cover:    ") + record.szCoverUrl);
+  report.Line("     bit rate: " + std::to_string(record.ulBitrate));
+}
+
+// Shows every record of the list and releases it: the list is the caller's,
+// one heap block per record.
+void TakeRecords(Report& report, _PLAYLIST_REC* list) {
+  Json::Value records{Json::arrayValue};
+  size_t number = 0;
+  while (list != nullptr) {
+    _PLAYLIST_REC* next = list->pNext;
+    records.append(RecordJson(*list));
+    AddRecordLines(report, ++number, *list);
+    free(list);
+    list = next;
+  }
+  report.json["records"] = records;
+  report.Line(std::to_string(number) + (number == 1 ? " record" : " records"));
+}
+
+// The ids one per line, split where the library splits them.
+void AddQueueLines(Report& report, const std::string& user, const std::string& idList) {
+  const std::string separator = idList.find("_VANOSPTR_") != std::string::npos ? "_VANOSPTR_" : ", ";
+  std::vector<std::string> ids;
+  for (size_t start = 0;;) {
+    size_t end = idList.find(separator, start);
+    ids.push_back(idList.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + separator.size();
+  }
+  report.Line("queue of " + user + ", " + std::to_string(ids.size()) + " ids separated by \"" + separator +
+              "\":");
+  for (const std::string& id : ids) report.Line("  " + id);
+  report.Line("records:");
+}
+
+void Finish(Report& report, int result, _PLAYLIST_REC* list, const char* function) {
+  report.json["result"] = result;
+  TakeRecords(report, list);
+  if (result != 1)
+    report.Fail(kExitFailed, std::string(function) + " failed (result " + std::to_string(result) +
+                                 "; -v shows the library's log lines)");
+}
+
+}  // namespace
+
+std::string JoinIdList(const std::vector<std::string>& ids) {
+  std::string list;
+  for (const std::string& id : ids) list += (list.empty() ? "" : "_VANOSPTR_") + id;
+  return list;
+}
+
+Report RunResolve(const ResolveArgs& args) {
+  Report report;
+  if (!HasExport(GetMediaListFromMixedIDList, "GetMediaListFromMixedIDList", report)) return report;
+  std::string idList = JoinIdList(args.ids);
+  report.json["user"] = args.user;
+  report.json["idList"] = idList;
+  AddQueueLines(report, args.user, idList);
+  _PLAYLIST_REC* list = nullptr;
+  int result = GetMediaListFromMixedIDList(args.user.c_str(), idList.c_str(), &list);
+  Finish(report, result, list, "GetMediaListFromMixedIDList");
+  return report;
+}
+
+Report RunLocal(const LocalArgs& args) {
+  Report report;
+  if (!HasExport(GetMediaListFromLocalIDList, "GetMediaListFromLocalIDList", report)) return report;
+  std::string selector = args.library;
+  if (selector == "shared" || selector == "personal") selector = "actual_" + selector;
+  report.json["library"] = selector;
+  report.json["user"] = args.user;
+  report.json["idList"] = args.idList;
+  report.Line(selector + " songs of " + args.user + ": " + args.idList);
+  _PLAYLIST_REC* list = nullptr;
+  int result = GetMediaListFromLocalIDList(selector.c_str(), args.user.c_str(), args.idList.c_str(), &list);
+  Finish(report, result, list, "GetMediaListFromLocalIDList");
+  return report;
+}
+
+}  // namespace tunora_tool

@@ -1,0 +1,149 @@
+// seek and frames: the MP3 exports on a file.
+#include <stdio.h>
+
+#include <memory>
+
+#include "tools/commands.h"
+#include "tools/library_exports.h"
+
+namespace tunora_tool {
+namespace {
+
+bool Readable(const std::string& path) {
+  FILE* file = fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  fclose(file);
+  return true;
+}
+
+// Size of a leading ID3v2 tag with its header, read the way the seek offset
+// reads it; 0 without a tag.
+int64_t TagBytes(MP3_READER& reader) {
+  if (reader.fileLength < 10 || GetByte(&reader, 0) != 'I' || GetByte(&reader, 1) != 'D' ||
+      GetByte(&reader, 2) != '3')
+    return 0;
+  int64_t size = 0;
+  for (int64_t at = 6; at < 10; ++at) size = (size << 7) | GetByte(&reader, at);
+  return size + 10;
+}
+
+// Samples one frame carries, for the playing time of the walk.
+int SamplesPerFrame(const MPEG_HEADER& header) {
+  if (header.layer == 1) return 384;
+  if (header.layer == 3 && header.version != 1) return 576;
+  return 1152;
+}
+
+Json::Value FrameJson(const MPEG_HEADER& header) {
+  Json::Value json{Json::objectValue};
+  json["offset"] = static_cast<Json::Int64>(header.headerOffset);
+  json["version"] = header.version;
+  json["layer"] = header.layer;
+  json["bitrate"] = header.bitrate;
+  json["sampleRate"] = header.sampleRate;
+  json["length"] = header.frameLength;
+  json["padding"] = header.padding;
+  json["channelMode"] = header.channelMode;
+  json["crcProtected"] = header.crcProtected;
+  return json;
+}
+
+std::string FrameLine(const MPEG_HEADER& header) {
+  static const char* const kVersions[] = {"?", "1", "2", "2.5"};
+  char line[160];
+  snprintf(line, sizeof line, "  offset %10lld  MPEG-%-3s layer %d  %3d kbit/s  %5d Hz  %4d bytes",
+           static_cast<long long>(header.headerOffset), kVersions[header.version & 3], header.layer,
+           header.bitrate, header.sampleRate, header.frameLength);
+  return line;
+}
+
+struct Walk {
+  int64_t count = 0;
+  int64_t rejected = 0;
+  double seconds = 0;
+  int64_t first = -1;
+  int64_t end = 0;  // first byte after the last frame
+};
+
+// Every frame ParseMPEG finds: a valid frame is stepped over whole, a
+// rejected sync byte by one byte, as the seek offset walks.
+Walk WalkFrames(MP3_READER& reader, int64_t start, Report& report) {
+  Walk walk;
+  Json::Value frames{Json::arrayValue};
+  MPEG_HEADER header{};
+  int64_t position = start;
+  while (position < reader.fileLength - 10) {
+    if (ParseMPEG(&reader, &position, &header) != 1) {
+      if (position >= reader.fileLength - 10) break;  // no further sync
+      ++walk.rejected;
+      ++position;
+      continue;
+    }
+    if (walk.first < 0) walk.first = header.headerOffset;
+    ++walk.count;
+    if (header.sampleRate > 0)
+      walk.seconds += static_cast<double>(SamplesPerFrame(header)) / header.sampleRate;
+    frames.append(FrameJson(header));
+    report.Line(FrameLine(header));
+    position = header.headerOffset + header.frameLength;
+    walk.end = position;
+  }
+  report.json["frames"] = frames;
+  return walk;
+}
+
+}  // namespace
+
+Report RunSeek(const SeekArgs& args) {
+  Report report;
+  if (!HasExport(GetSeekOffset, "GetSeekOffset", report)) return report;
+  int64_t offset = GetSeekOffset(args.file.c_str(), args.frames);
+  report.json["file"] = args.file;
+  report.json["frames"] = args.frames;
+  // 0 is also the start of an untagged file; only a file that cannot be
+  // read makes it a failure.
+  if (offset == 0 && !Readable(args.file)) {
+    report.json["offset"] = Json::Value();
+    report.Fail(kExitFailed, "cannot open " + args.file);
+    return report;
+  }
+  report.json["offset"] = static_cast<Json::Int64>(offset);
+  report.Line("offset after " + std::to_string(args.frames) + " frames of " + args.file + ": " +
+              std::to_string(offset));
+  return report;
+}
+
+Report RunFrames(const FramesArgs& args) {
+  Report report;
+  if (!HasExport(ParseMPEG, "ParseMPEG", report) || !HasExport(GetByte, "GetByte", report)) return report;
+  auto reader = std::make_unique<MP3_READER>();  // zero-filled
+  reader->file = fopen(args.file.c_str(), "rb");
+  if (reader->file == nullptr) {
+    report.Fail(kExitFailed, "cannot open " + args.file);
+    return report;
+  }
+  fseeko(reader->file, 0, SEEK_END);
+  reader->fileLength = ftello(reader->file);
+  int64_t tag = TagBytes(*reader);
+  report.json["file"] = args.file;
+  report.json["fileLength"] = static_cast<Json::Int64>(reader->fileLength);
+  report.json["tagBytes"] = static_cast<Json::Int64>(tag);
+  report.Line(args.file + ": " + std::to_string(reader->fileLength) + " bytes" +
+              (tag > 0 ? ", ID3v2 tag of " + std::to_string(tag) + " bytes" : ""));
+  Walk walk = WalkFrames(*reader, tag, report);
+  fclose(reader->file);
+
+  report.json["count"] = static_cast<Json::Int64>(walk.count);
+  report.json["rejectedSyncs"] = static_cast<Json::Int64>(walk.rejected);
+  report.json["seconds"] = walk.seconds;
+  char summary[200];
+  snprintf(summary, sizeof summary,
+           "%lld frames from offset %lld, the last ending at %lld; %.2f s of audio; %lld rejected syncs",
+           static_cast<long long>(walk.count), static_cast<long long>(walk.first < 0 ? 0 : walk.first),
+           static_cast<long long>(walk.end), walk.seconds, static_cast<long long>(walk.rejected));
+  report.Line(summary);
+  if (walk.count == 0) report.Fail(kExitFailed, "no MPEG audio frame found in " + args.file);
+  return report;
+}
+
+}  // namespace tunora_tool
