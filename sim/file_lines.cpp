@@ -133,15 +133,24 @@ int VLIBCFileAddLine(const char* path, const char* key, const char* line, int fl
     SIM_ERROR(tunora_sim::kErrBadParameter);
     return -1;
   }
-  int fd = OpenLocked(path, O_WRONLY | O_APPEND | O_CREAT);
+  int fd = OpenLocked(path, O_RDWR | O_APPEND | O_CREAT);
   if (fd < 0) {
     SIM_ERROR(tunora_sim::kErrFileOpen);
     return -1;
   }
-  std::string text = std::string(line) + '\n';
-  ssize_t wrote = write(fd, text.data(), text.size());
+  // Under the lock the file's end is ours: a last line left without its line
+  // feed gets one, so the new line never runs on from it, and a short write
+  // is cut off again, so no partial line stays behind.
+  struct stat status;
+  char last = '\n';
+  bool ok = fstat(fd, &status) == 0 && (status.st_size == 0 || pread(fd, &last, 1, status.st_size - 1) == 1);
+  std::string text = (last == '\n' ? "" : "\n") + std::string(line) + '\n';
+  if (ok && write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    ok = false;
+    if (ftruncate(fd, status.st_size) != 0) SIM_ERROR(tunora_sim::kErrFileWrite);
+  }
   close(fd);
-  if (wrote != static_cast<ssize_t>(text.size())) {
+  if (!ok) {
     SIM_ERROR(tunora_sim::kErrFileWrite);
     return -1;
   }

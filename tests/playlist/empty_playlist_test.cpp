@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,36 @@ TEST_F(EmptyPlaylistTest, FailedWriteIsLoggedWithThePath) {
   EXPECT_EQ(tunora_test::TakeLogLines(),
             Lines{"tunora_iphone:N Failed to create playlist " + File(AliceLibrary(), "Mix")});
   EXPECT_TRUE(tunora_sim::ListRegistrations().empty());
+}
+
+TEST_F(EmptyPlaylistTest, PathCutShortOfItsNumberEndsTheSearch) {
+  // A base so deep that every candidate path is cut to the same text, and a
+  // file of exactly that name: numbering can never get past it.
+  std::string base = dir_.path();
+  const std::string tail = "/playlists/Mix";
+  size_t left = tunora::kPathBufferSize - 1 - tail.size() - base.size();
+  while (left > 0) {
+    size_t length = std::min<size_t>(200, left - 1);  // each folder costs its length and a '/'
+    if (left - (length + 1) == 1) --length;           // never leave room for a bare '/'
+    base += "/" + std::string(length, 'd');
+    left -= length + 1;
+    ASSERT_EQ(mkdir(base.c_str(), 0755), 0) << strerror(errno);
+  }
+  ASSERT_EQ(base.size() + tail.size(), tunora::kPathBufferSize - 1);
+  tunora_sim::UserSpec bob = tunora_sim::FindUser("bob")->spec;
+  bob.preferenceFolder = base;
+  tunora_sim::UpdateUser(bob);
+  ASSERT_EQ(mkdir((base + "/playlists").c_str(), 0777), 0);
+  Touch(base + tail);
+
+  Result r = Create("Mix", "bob", 0);
+  EXPECT_EQ(r.result, 0);
+  EXPECT_EQ(r.path, "unchanged");
+  // The log line itself is cut by the capture's buffer; its start is enough.
+  Lines logs = tunora_test::TakeLogLines();
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(logs[0].rfind("tunora_iphone:N Failed to create playlist " + dir_.path() + "/ddd", 0), 0u)
+      << logs[0];
 }
 
 // Hands the whole temporary tree to a web-server account, so that a CGI

@@ -44,6 +44,13 @@ TEST_F(FileLinesTest, AppendCreatesAPrivateFileAndKeepsOrder) {
   EXPECT_EQ(ReadLines(path), (std::vector<std::string>{"a:b:ID1:1:1:1", "c:d:ID2:1:1:1"}));
 }
 
+TEST_F(FileLinesTest, AppendNeverRunsOnFromAnUnterminatedLine) {
+  std::string path = Path("sessions");
+  std::ofstream(path) << "a:b:ID1:1";  // last line without its line feed
+  ASSERT_EQ(VLIBCFileAddLine(path.c_str(), nullptr, "c:d:ID2:1", 512), 0);
+  EXPECT_EQ(ReadLines(path), (std::vector<std::string>{"a:b:ID1:1", "c:d:ID2:1"}));
+}
+
 TEST_F(FileLinesTest, KeyIsTheThirdNonEmptyField) {
   struct Case {
     const char* line;

@@ -1,0 +1,85 @@
+#define TN_LOG_UNIT "mp3_utils"
+#include "common/log.h"
+
+#include <string.h>
+
+#include "mp3/forward_reader.h"
+#include "mp3/frame_search.h"
+
+namespace tunora::mp3 {
+namespace {
+
+// Where the walk starts in a tagged file whose tag size cannot be read.
+constexpr int64_t kStartWithoutTagSize = 27;
+constexpr int64_t kTagHeaderSize = 10;
+constexpr int64_t kTagSizeOffset = 6;
+
+// The start of the audio data: past a leading ID3v2 tag, else 0. The size
+// bytes count seven bits each, but are taken whole, as hosts have always
+// seen it computed.
+int64_t AudioStart(ForwardReader& bytes) {
+  if (bytes.At(0) != 'I' || bytes.At(1) != 'D' || bytes.At(2) != '3') return 0;
+  if (!bytes.SeekStream(kTagSizeOffset)) return kStartWithoutTagSize;
+  const int64_t size = (int64_t{bytes.At(6)} << 21) | (int64_t{bytes.At(7)} << 14) |
+                       (int64_t{bytes.At(8)} << 7) | int64_t{bytes.At(9)};
+  return size + kTagHeaderSize;
+}
+
+// Passes up to frameCount frames from offset on and returns where it
+// stopped: the byte after the last frame passed, moved on over the zero
+// bytes that follow that byte. A rejected sync or a failed search moves the
+// walk on by one byte.
+int64_t WalkFrames(ForwardReader& bytes, int64_t fileLength, int64_t offset, int32_t frameCount) {
+  MPEG_HEADER header;
+  memset(&header, 0, sizeof header);
+  const int64_t limit = SearchLimit(fileLength);
+  for (int32_t passed = 0; offset < limit && passed < frameCount;) {
+    if (FindFrameHeader(bytes, fileLength, &offset, &header) == 0) {
+      ++offset;
+      continue;
+    }
+    const int64_t frameEnd = header.headerOffset + header.frameLength;
+    offset = bytes.FindNonZero(frameEnd + 1, fileLength) - 1;
+    ++passed;
+  }
+  return offset;
+}
+
+// Measures the open stream and walks it; 0 when it cannot be measured.
+int64_t MeasureAndWalk(MP3_READER* reader, const char* path, int32_t frameCount) {
+  if (fseeko64(reader->file, 0, SEEK_END) != 0) {
+    TN_LOGE("%s (%d) Unable to seek to end %s ", path);
+    return 0;
+  }
+  reader->fileLength = ftello64(reader->file);
+  if (reader->fileLength == -1) {
+    TN_LOGE("%s (%d) Seeking to end of input file %s failed.", path);
+    return 0;
+  }
+  ForwardReader bytes(reader);
+  const int64_t start = AudioStart(bytes);
+  return WalkFrames(bytes, reader->fileLength, start, frameCount);
+}
+
+}  // namespace
+}  // namespace tunora::mp3
+
+extern "C" int64_t GetSeekOffset(const char* path, int32_t frameCount) {
+  if (path == nullptr) {
+    TN_LOGE("%s (%d) Bad parameter.");
+    return 0;
+  }
+  MP3_READER reader;
+  memset(&reader, 0, sizeof reader);
+  reader.file = fopen64(path, "rb");
+  if (reader.file == nullptr) {
+    TN_LOGE("%s (%d) Unable to open %s ", path);
+    return 0;
+  }
+  // The reader's window is the only buffer the walk needs: unbuffered, each
+  // window is one read straight into it, and a seek costs no extra read.
+  setvbuf(reader.file, nullptr, _IONBF, 0);
+  const int64_t offset = tunora::mp3::MeasureAndWalk(&reader, path, frameCount);
+  fclose(reader.file);
+  return offset;
+}

@@ -1,0 +1,87 @@
+#include "encoders.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <sstream>
+
+extern char** environ;
+
+namespace mp3_test {
+
+bool OnPath(const std::string& program) {
+  const char* path = getenv("PATH");
+  std::istringstream folders(path != nullptr ? path : "");
+  std::string folder;
+  while (std::getline(folders, folder, ':'))
+    if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+bool Run(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t child;
+  const int failed = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) return false;
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+namespace {
+
+void PutLittle(std::string& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+}  // namespace
+
+void WriteWav(const std::string& path, int sampleRate, int channels, double seconds) {
+  const uint32_t frames = static_cast<uint32_t>(sampleRate * seconds);
+  const uint32_t dataBytes = frames * channels * 2;
+  std::string wav = "RIFF";
+  PutLittle(wav, 36 + dataBytes, 4);
+  wav += "WAVEfmt ";
+  PutLittle(wav, 16, 4);
+  PutLittle(wav, 1, 2);  // PCM
+  PutLittle(wav, channels, 2);
+  PutLittle(wav, sampleRate, 4);
+  PutLittle(wav, sampleRate * channels * 2, 4);
+  PutLittle(wav, channels * 2, 2);
+  PutLittle(wav, 16, 2);
+  wav += "data";
+  PutLittle(wav, dataBytes, 4);
+
+  uint32_t noise = 12345;
+  for (uint32_t i = 0; i < frames; ++i) {
+    const double t = static_cast<double>(i) / sampleRate;
+    const double loudness = 0.5 + 0.5 * std::sin(2 * M_PI * 0.7 * t);
+    for (int c = 0; c < channels; ++c) {
+      noise = noise * 1103515245u + 12345u;
+      const double hiss = (static_cast<int>((noise >> 16) & 0x7FFF) - 16384) / 16384.0;
+      const double tone = std::sin(2 * M_PI * (220.0 * (c + 1) + 200.0 * t) * t);
+      const double sample = loudness * (0.6 * tone + 0.25 * hiss * loudness);
+      PutLittle(wav, static_cast<uint16_t>(static_cast<int16_t>(sample * 30000)), 2);
+    }
+  }
+  FILE* file = fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr) << path;
+  ASSERT_EQ(fwrite(wav.data(), 1, wav.size(), file), wav.size());
+  ASSERT_EQ(fclose(file), 0);
+}
+
+}  // namespace mp3_test
