@@ -32,9 +32,10 @@ int64_t AudioStart(ForwardReader& bytes) {
 int64_t WalkFrames(ForwardReader& bytes, int64_t fileLength, int64_t offset, int32_t frameCount) {
   MPEG_HEADER header;
   memset(&header, 0, sizeof header);
+  RepeatingDecoder decode;
   const int64_t limit = SearchLimit(fileLength);
   for (int32_t passed = 0; offset < limit && passed < frameCount;) {
-    if (FindFrameHeader(bytes, fileLength, &offset, &header) == 0) {
+    if (FindFrameHeader(bytes, fileLength, &offset, &header, decode) == 0) {
       ++offset;
       continue;
     }
