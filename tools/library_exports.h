@@ -32,7 +32,7 @@ template <typename Symbol>
 bool HasExport(Symbol* address, const char* name, Report& report) {
   if (address != nullptr) return true;
   report.Fail(kExitEnvironment,
-              std::string("this build of libtunora_iphone does not export ") + name + " (not built yet?)");
+              std::string("the loaded libtunora_iphone does not export ") + name);
   return false;
 }
 
