@@ -48,9 +48,11 @@ struct PlainDecoder {
 };
 
 // Finds and decodes the next header at or after *position, below the
-// search limit of fileLength, with decode (PlainDecoder or one alike). Result 1: *position and headerOffset
-// hold its sync byte. Result 0 after a sync: the header there was rejected and *position stays on that sync
-// byte. Result 0 without a sync: logged, and *position is at least the search limit.
+// search limit of fileLength, with decode (PlainDecoder or one alike).
+// Result 1: *position and headerOffset hold its sync byte. Result 0 after a
+// sync: the header there was rejected and *position stays on that sync
+// byte. Result 0 without a sync: logged, and *position is at least the
+// search limit.
 template <class Bytes, class Decoder = PlainDecoder>
 int FindFrameHeader(Bytes& bytes, int64_t fileLength, int64_t* position, MPEG_HEADER* header,
                     Decoder&& decode = Decoder()) {
