@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,6 +133,17 @@ TEST_F(ToolSession, CheckReadsTheAddressFromTheCgiVariables) {
   ToolRun none = RunTool({"check", sessionId});
   EXPECT_EQ(none.exitCode, 1);
   EXPECT_NE(none.err.find("no client address"), std::string::npos) << none.err;
+}
+
+TEST_F(ToolSession, LogoutFailsWhenTheLockCannotBeTaken) {
+  // A folder where the lock file belongs cannot be opened for writing.
+  unlink("/tmp/tunora_iphone.user.lock");
+  ASSERT_EQ(mkdir("/tmp/tunora_iphone.user.lock", 0755), 0);
+  ToolRun logout = RunTool({"-v", "--json", "logout", "AbCdEfGhIjKlM"});
+  rmdir("/tmp/tunora_iphone.user.lock");
+  EXPECT_EQ(logout.exitCode, 1);
+  EXPECT_EQ(logout.Json()["result"].asInt(), 0);
+  EXPECT_NE(logout.err.find("BeginCriticalSection Failed."), std::string::npos) << logout.err;
 }
 
 TEST_F(ToolSession, PasswordNeverComesFromTheCommandLine) {
