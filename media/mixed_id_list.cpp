@@ -5,6 +5,7 @@
 // order and takes the song records back by position, resolving radio
 // stations and playlist entries one at a time.
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <new>

@@ -13,7 +13,7 @@ namespace {
 bool IsTrusted(const struct stat& status) {
   if (!S_ISREG(status.st_mode)) return false;  // a FIFO, device, folder...
   if (status.st_nlink != 1) return false;      // a hard link to a file elsewhere
-  return status.st_uid == geteuid() || status.st_uid == 0;
+  return status.st_uid == 0 || status.st_uid == geteuid();
 }
 
 }  // namespace

@@ -10,8 +10,23 @@
 #include "tunora_iphone.h"
 #include "tunora_sim/admin.h"
 
+// The demo appliance exists on the stand-in platform only. Its admin
+// interface is bound weakly, so that the tool also links and runs on an
+// appliance's own platform libraries, where just the demo is unavailable.
+namespace tunora_sim {
+void Initialize(const std::string& root) __attribute__((weak));
+void SeedDemo() __attribute__((weak));
+std::vector<UserInfo> ListUsers() __attribute__((weak));
+std::vector<SongSpec> ListSongs(const std::string& owner) __attribute__((weak));
+}  // namespace tunora_sim
+
 namespace tunora_tool {
 namespace {
+
+bool HasAdminInterface() {
+  return tunora_sim::Initialize != nullptr && tunora_sim::SeedDemo != nullptr &&
+         tunora_sim::ListUsers != nullptr && tunora_sim::ListSongs != nullptr;
+}
 
 // The demo user, as the stand-in seeds it.
 constexpr char kDemoUser[] = "alice";
@@ -88,6 +103,12 @@ void Seed(DemoAppliance& appliance, Report& report) {
 
 Report SeedDemoAppliance(DemoAppliance& appliance) {
   Report report;
+  if (!HasAdminInterface()) {
+    report.Fail(kExitEnvironment,
+                "the demo needs the stand-in platform (libtunora_platform) to seed its appliance; "
+                "these platform libraries have no admin interface");
+    return report;
+  }
   try {
     Seed(appliance, report);
   } catch (const std::exception& error) {

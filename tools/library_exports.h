@@ -31,8 +31,7 @@ namespace tunora_tool {
 template <typename Symbol>
 bool HasExport(Symbol* address, const char* name, Report& report) {
   if (address != nullptr) return true;
-  report.Fail(kExitEnvironment,
-              std::string("this build of libtunora_iphone does not export ") + name + " (not built yet?)");
+  report.Fail(kExitEnvironment, std::string("the loaded libtunora_iphone does not export ") + name);
   return false;
 }
 

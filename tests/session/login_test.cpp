@@ -2,8 +2,12 @@
 #include <stdlib.h>
 #include <sys/sysinfo.h>
 #include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -273,6 +277,49 @@ TEST_F(Login, ReportsAModeItCannotSet) {
   std::vector<std::string> lines = ReadLines(kSessionFile);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1].rfind("192.0.2.7:alice:", 0), 0u) << lines[1];
+}
+
+// Every lookup that finds the id taken costs a second and a fresh id.
+TEST_F(Login, DrawsAgainWhileTheIdIsInUse) {
+  WriteSessionFile({"10.0.0.1:bob:Bob.Session.2:5:5:1"});
+  tunora_sim::SetFault("VLIBCFileGetLine", 1);  // "a record holds this id"
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  fflush(nullptr);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    double start = Seconds();
+    std::string output = CaptureStdout([] { tunora::LoginAddUser("alice"); });
+    std::string text = std::to_string(Seconds() - start) + " " + CookieId(output) + "\n";
+    for (const std::string& call : tunora_sim::TakeCalls())
+      if (call.rfind("VLIBCFileGetLine(", 0) == 0) text += call + "\n";
+    ssize_t wrote = write(report[1], text.data(), text.size());
+    _exit(wrote == static_cast<ssize_t>(text.size()) ? 0 : 1);
+  }
+  close(report[1]);
+  usleep(1500000);
+  tunora_sim::ClearFault("VLIBCFileGetLine");
+  std::string text;
+  char chunk[512];
+  for (ssize_t got; (got = read(report[0], chunk, sizeof chunk)) > 0;)
+    text.append(chunk, static_cast<size_t>(got));
+  close(report[0]);
+  waitpid(pid, nullptr, 0);
+
+  std::istringstream lines(text);
+  double seconds = 0;
+  std::string id;
+  lines >> seconds >> id >> std::ws;
+  std::set<std::string> lookups;
+  for (std::string call; std::getline(lines, call);) lookups.insert(call);
+  EXPECT_NE(id, "");
+  EXPECT_GE(lookups.size(), 3u) << text;  // two taken while the fault held, then the free one
+  EXPECT_GE(seconds, static_cast<double>(lookups.size()) - 0.05) << text;
+  EXPECT_EQ(lookups.count("VLIBCFileGetLine(/tmp/tunora_iphone.user, " + id + ", 748, 0)"), 1u) << text;
+  std::vector<std::string> records = ReadLines(kSessionFile);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1].rfind("192.0.2.7:alice:" + id + ":", 0), 0u) << records[1];
 }
 
 }  // namespace

@@ -34,7 +34,15 @@ Json::Value ToolRun::Json() const {
   return value;
 }
 
+std::string ToolPath() { return TUNORA_TOOL_PATH; }
+
 ToolRun RunTool(const std::vector<std::string>& args, const ToolInput& input) {
+  std::vector<std::string> argv = {ToolPath()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(argv, input);
+}
+
+ToolRun RunProgram(const std::vector<std::string>& args, const ToolInput& input) {
   int in = memfd_create("tool-stdin", 0);
   int out = memfd_create("tool-stdout", 0);
   int err = memfd_create("tool-stderr", 0);
@@ -49,8 +57,6 @@ ToolRun RunTool(const std::vector<std::string>& args, const ToolInput& input) {
   lseek(in, 0, SEEK_SET);
 
   std::vector<char*> argv;
-  std::string binary = TUNORA_TOOL_PATH;
-  argv.push_back(binary.data());
   std::vector<std::string> copies(args);
   for (std::string& arg : copies) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -64,7 +70,7 @@ ToolRun RunTool(const std::vector<std::string>& args, const ToolInput& input) {
     dup2(in, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
-    execv(argv[0], argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(in);

@@ -28,6 +28,12 @@ struct ToolInput {
 // The CGI address variables are cleared for every run unless `input` sets them.
 ToolRun RunTool(const std::vector<std::string>& args, const ToolInput& input = {});
 
+// The same for any program (argv[0] is looked up in PATH).
+ToolRun RunProgram(const std::vector<std::string>& argv, const ToolInput& input = {});
+
+// The path of the tool binary under test.
+std::string ToolPath();
+
 }  // namespace tunora_test
 
 #endif

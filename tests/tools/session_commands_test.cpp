@@ -2,6 +2,10 @@
 // shares the sandbox's private /tmp, so the session file outlives each one,
 // as it does between the CGI requests of a phone.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "run_tool.h"
 #include "sandbox.h"
@@ -135,6 +139,45 @@ TEST_F(ToolSession, PasswordNeverComesFromTheCommandLine) {
   ToolRun noInput = RunTool({"--client-ip", "192.0.2.7", "login", "alice"});
   EXPECT_EQ(noInput.exitCode, 2);
   EXPECT_NE(noInput.err.find("no password"), std::string::npos) << noInput.err;
+}
+
+// Everything the child writes to the terminal until it closes it.
+std::string ReadTerminal(int terminal) {
+  std::string text;
+  char chunk[512];
+  ssize_t got;
+  while ((got = read(terminal, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(got));
+  return text;
+}
+
+TEST_F(ToolSession, PromptOnATerminalDoesNotEchoThePassword) {
+  int terminal = -1;
+  std::string tool = tunora_test::ToolPath();
+  pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl(tool.c_str(), tool.c_str(), "--client-ip", "192.0.2.7", "login", "alice",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Wait for the prompt before typing, as a person would.
+  std::string shown;
+  while (shown.find("Password: ") == std::string::npos) {
+    struct pollfd ready = {terminal, POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 10000), 1) << "no prompt; got: " << shown;
+    char chunk[256];
+    ssize_t got = read(terminal, chunk, sizeof chunk);
+    ASSERT_GT(got, 0);
+    shown.append(chunk, static_cast<size_t>(got));
+  }
+  ASSERT_EQ(write(terminal, "alice-pw\n", 9), 9);
+  shown += ReadTerminal(terminal);
+  close(terminal);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+  EXPECT_NE(shown.find("Set-Cookie: id="), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("alice-pw"), std::string::npos) << "the password was echoed:\n" << shown;
 }
 
 }  // namespace
