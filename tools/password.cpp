@@ -40,9 +40,11 @@ bool PromptWithoutEcho(std::string& password) {
   restore.sa_handler = RestoreTerminalAndDie;
   sigaction(SIGINT, &restore, &oldInt);
   sigaction(SIGTERM, &restore, &oldTerm);
+  // Echo goes off before the prompt shows: TCSAFLUSH drops what was typed
+  // before it, so whatever answers the prompt must come after it.
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
   fputs("Password: ", stderr);
   fflush(stderr);
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
   bool got = ReadLine(password);
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
   sigaction(SIGINT, &oldInt, nullptr);
