@@ -52,7 +52,7 @@ bool ForwardReader::Load(int64_t position) {
   return WindowHolds(reader_, position);
 }
 
-int64_t ForwardReader::FindSyncByte(int64_t from, int64_t limit) {
+int64_t ForwardReader::FindSyncByteOnward(int64_t from, int64_t limit) {
   while (from < limit) {
     if (!WindowHolds(reader_, from)) {
       if (At(from) == 0xFF) return from;
@@ -72,7 +72,7 @@ int64_t ForwardReader::FindSyncByte(int64_t from, int64_t limit) {
   return limit;
 }
 
-int64_t ForwardReader::FindNonZero(int64_t from, int64_t last) {
+int64_t ForwardReader::FindNonZeroOnward(int64_t from, int64_t last) {
   while (from <= last) {
     if (!WindowHolds(reader_, from)) {
       if (At(from) != 0) return from;

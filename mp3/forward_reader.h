@@ -30,12 +30,19 @@ class ForwardReader {
     return AtOutsideWindow(position);
   }
 
-  // The first offset in [from, limit) holding 0xFF, or limit.
-  int64_t FindSyncByte(int64_t from, int64_t limit);
+  // The first offset in [from, limit) holding 0xFF, or limit. In a clean
+  // stream the walk asks on the sync byte itself.
+  int64_t FindSyncByte(int64_t from, int64_t limit) {
+    if (from < limit && WindowHolds(reader_, from) && WindowByte(reader_, from) == 0xFF) return from;
+    return FindSyncByteOnward(from, limit);
+  }
 
   // The first offset at or after from that holds a byte other than 0
-  // (kNoByte included) or lies past last.
-  int64_t FindNonZero(int64_t from, int64_t last);
+  // (kNoByte included) or lies past last. In a clean stream that is from.
+  int64_t FindNonZero(int64_t from, int64_t last) {
+    if (from <= last && WindowHolds(reader_, from) && WindowByte(reader_, from) != 0) return from;
+    return FindNonZeroOnward(from, last);
+  }
 
   // Positions the stream for a caller of its own, keeping track of where
   // the next read starts. True on success.
@@ -46,6 +53,8 @@ class ForwardReader {
   static constexpr int64_t kUnknown = -1;
 
   int AtOutsideWindow(int64_t position);
+  int64_t FindSyncByteOnward(int64_t from, int64_t limit);
+  int64_t FindNonZeroOnward(int64_t from, int64_t last);
   bool TailHolds(int64_t position) const {
     return position >= tailStart_ && position < tailStart_ + tailLength_;
   }

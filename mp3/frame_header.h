@@ -23,6 +23,8 @@ class HeaderBytes {
   int CopyrightBit() const { return (b3_ >> 3) & 1; }
   int OriginalBit() const { return (b3_ >> 2) & 1; }
   int Emphasis() const { return b3_ & 3; }
+  // All three bytes at once, for telling headers apart.
+  uint32_t Key() const { return static_cast<uint32_t>((b1_ << 16) | (b2_ << 8) | b3_); }
 
  private:
   int b1_;
@@ -35,6 +37,26 @@ class HeaderBytes {
 // fields written before a rejection stay written. fileLength feeds the
 // playing-time estimate. True when the header is accepted.
 bool DecodeFrameHeader(int version, const HeaderBytes& bytes, int64_t fileLength, MPEG_HEADER* header);
+
+// DecodeFrameHeader for a header record that only it writes (between its
+// calls, only the search's version and offset change). A header with the
+// same bytes as the last one it accepted would decode to the very same
+// fields, so it is accepted without the work; in a constant-bit-rate
+// stream that is nearly every frame.
+class RepeatingDecoder {
+ public:
+  bool operator()(int version, const HeaderBytes& bytes, int64_t fileLength, MPEG_HEADER* header) {
+    const uint32_t key = bytes.Key();
+    if (accepted_ && key == acceptedKey_) return true;
+    accepted_ = DecodeFrameHeader(version, bytes, fileLength, header);
+    acceptedKey_ = key;
+    return accepted_;
+  }
+
+ private:
+  bool accepted_ = false;
+  uint32_t acceptedKey_ = 0;
+};
 
 }  // namespace tunora::mp3
 

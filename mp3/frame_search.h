@@ -40,13 +40,22 @@ inline int VersionNumber(Sync sync) {
   }
 }
 
+// Decodes a header with DecodeFrameHeader.
+struct PlainDecoder {
+  bool operator()(int version, const HeaderBytes& bytes, int64_t fileLength, MPEG_HEADER* header) const {
+    return DecodeFrameHeader(version, bytes, fileLength, header);
+  }
+};
+
 // Finds and decodes the next header at or after *position, below the
-// search limit of fileLength. Result 1: *position and headerOffset hold its
-// sync byte. Result 0 after a sync: the header there was rejected and
-// *position stays on that sync byte. Result 0 without a sync: logged, and
-// *position is at least the search limit.
-template <class Bytes>
-int FindFrameHeader(Bytes& bytes, int64_t fileLength, int64_t* position, MPEG_HEADER* header) {
+// search limit of fileLength, with decode (PlainDecoder or one alike).
+// Result 1: *position and headerOffset hold its sync byte. Result 0 after a
+// sync: the header there was rejected and *position stays on that sync
+// byte. Result 0 without a sync: logged, and *position is at least the
+// search limit.
+template <class Bytes, class Decoder = PlainDecoder>
+int FindFrameHeader(Bytes& bytes, int64_t fileLength, int64_t* position, MPEG_HEADER* header,
+                    Decoder&& decode = Decoder()) {
   const int64_t limit = SearchLimit(fileLength);
   for (int64_t offset = *position; offset < limit; ++offset) {
     offset = bytes.FindSyncByte(offset, limit);
@@ -61,7 +70,7 @@ int FindFrameHeader(Bytes& bytes, int64_t fileLength, int64_t* position, MPEG_HE
     const int b1 = bytes.At(offset + 1);
     const int b2 = bytes.At(offset + 2);
     const int b3 = bytes.At(offset + 3);
-    return DecodeFrameHeader(header->version, HeaderBytes(b1, b2, b3), fileLength, header) ? 1 : 0;
+    return decode(header->version, HeaderBytes(b1, b2, b3), fileLength, header) ? 1 : 0;
   }
   if (*position < limit) *position = limit;
   LogHeaderNotFound();

@@ -15,8 +15,8 @@ constexpr int64_t kTagHeaderSize = 10;
 constexpr int64_t kTagSizeOffset = 6;
 
 // The start of the audio data: past a leading ID3v2 tag, else 0. The size
-// bytes count seven bits each, but are taken whole, as hosts have always
-// seen it computed.
+// bytes carry seven bits each but are taken whole, top bit included: hosts
+// rely on the offsets this gives.
 int64_t AudioStart(ForwardReader& bytes) {
   if (bytes.At(0) != 'I' || bytes.At(1) != 'D' || bytes.At(2) != '3') return 0;
   if (!bytes.SeekStream(kTagSizeOffset)) return kStartWithoutTagSize;
@@ -32,9 +32,10 @@ int64_t AudioStart(ForwardReader& bytes) {
 int64_t WalkFrames(ForwardReader& bytes, int64_t fileLength, int64_t offset, int32_t frameCount) {
   MPEG_HEADER header;
   memset(&header, 0, sizeof header);
+  RepeatingDecoder decode;
   const int64_t limit = SearchLimit(fileLength);
   for (int32_t passed = 0; offset < limit && passed < frameCount;) {
-    if (FindFrameHeader(bytes, fileLength, &offset, &header) == 0) {
+    if (FindFrameHeader(bytes, fileLength, &offset, &header, decode) == 0) {
       ++offset;
       continue;
     }

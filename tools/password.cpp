@@ -13,7 +13,7 @@ struct termios g_savedTerminal;
 
 // Ctrl-C at the prompt must not leave the terminal without echo.
 void RestoreTerminalAndDie(int signalNumber) {
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);
   signal(signalNumber, SIG_DFL);
   raise(signalNumber);
 }
@@ -40,13 +40,13 @@ bool PromptWithoutEcho(std::string& password) {
   restore.sa_handler = RestoreTerminalAndDie;
   sigaction(SIGINT, &restore, &oldInt);
   sigaction(SIGTERM, &restore, &oldTerm);
-  // Echo goes off before the prompt shows: TCSAFLUSH drops what was typed
-  // before it, so whatever answers the prompt must come after it.
+  // Echo goes off before the prompt shows: what is typed after it must
+  // neither appear nor be flushed away with earlier type-ahead.
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
   fputs("Password: ", stderr);
   fflush(stderr);
   bool got = ReadLine(password);
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGTERM, &oldTerm, nullptr);
   fputs("\n", stderr);

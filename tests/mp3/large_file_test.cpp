@@ -56,6 +56,7 @@ TEST(LargeFile, WalkPast2GiB) {
   WriteSparse(path, frames + 3 * kCbrFrameLength,
               {{0, mp3_test::Id3Header(0x7F, 0x7F, 0x7F, 0x7F)}, {frames, mp3_test::CbrFrames(3)}});
 
+  tunora_test::ClearLogs();
   EXPECT_EQ(GetSeekOffset(path.c_str(), 0), 268435455 + 10);
   EXPECT_EQ(GetSeekOffset(path.c_str(), 2), frames + 2 * kCbrFrameLength);
   EXPECT_EQ(GetSeekOffset(path.c_str(), 9), frames + 3 * kCbrFrameLength);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -141,13 +142,18 @@ TEST_F(ToolSession, PasswordNeverComesFromTheCommandLine) {
   EXPECT_NE(noInput.err.find("no password"), std::string::npos) << noInput.err;
 }
 
-// Everything the child writes to the terminal until it closes it.
-std::string ReadTerminal(int terminal) {
-  std::string text;
-  char chunk[512];
-  ssize_t got;
-  while ((got = read(terminal, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(got));
-  return text;
+// Reads the terminal until `until` shows up (or, when empty, until the child
+// closes it); false when nothing more comes within the time allowed.
+bool ReadTerminal(int terminal, std::string& shown, const std::string& until) {
+  for (;;) {
+    if (!until.empty() && shown.find(until) != std::string::npos) return true;
+    struct pollfd ready = {terminal, POLLIN, 0};
+    if (poll(&ready, 1, 60000) != 1) return false;
+    char chunk[512];
+    ssize_t got = read(terminal, chunk, sizeof chunk);
+    if (got <= 0) return until.empty();  // EIO once the child has closed it
+    shown.append(chunk, static_cast<size_t>(got));
+  }
 }
 
 TEST_F(ToolSession, PromptOnATerminalDoesNotEchoThePassword) {
@@ -162,17 +168,15 @@ TEST_F(ToolSession, PromptOnATerminalDoesNotEchoThePassword) {
   }
   // Wait for the prompt before typing, as a person would.
   std::string shown;
-  while (shown.find("Password: ") == std::string::npos) {
-    struct pollfd ready = {terminal, POLLIN, 0};
-    ASSERT_EQ(poll(&ready, 1, 10000), 1) << "no prompt; got: " << shown;
-    char chunk[256];
-    ssize_t got = read(terminal, chunk, sizeof chunk);
-    ASSERT_GT(got, 0);
-    shown.append(chunk, static_cast<size_t>(got));
+  bool prompted = ReadTerminal(terminal, shown, "Password: ");
+  if (prompted) {
+    EXPECT_EQ(write(terminal, "alice-pw\n", 9), 9);
   }
-  ASSERT_EQ(write(terminal, "alice-pw\n", 9), 9);
-  shown += ReadTerminal(terminal);
+  bool finished = prompted && ReadTerminal(terminal, shown, "");
   close(terminal);
+  if (!finished) kill(pid, SIGKILL);
+  EXPECT_TRUE(prompted) << "no prompt; got: " << shown;
+  EXPECT_TRUE(finished) << "the login did not finish; got: " << shown;
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
