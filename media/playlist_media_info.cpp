@@ -69,8 +69,7 @@ bool FindPreferenceFolder(const char* userName, char* folder) {
       return false;
     }
     return true;
-  }
-  else {
+  } else {
     TN_LOGE("%s:%d Failed to run as root.");
     return false;
   }

@@ -28,8 +28,7 @@ Lookup LookUpCandidate(const char* filePath) {
     // Anything at the path takes the name, a dangling link included.
     struct stat status;
     return lstat(filePath, &status) == 0 ? Lookup::kTaken : Lookup::kFree;
-  }
-  else {
+  } else {
     TN_LOGE("%s:%d Failed to run as root.");
     return Lookup::kFailed;
   }
@@ -78,8 +77,7 @@ bool FillFileStatus(const char* filePath, _PLAYLIST_REC* record) {
       CopyTimeText(record->szMTime, sizeof record->szMTime, status.st_mtime);
     }
     return true;
-  }
-  else {
+  } else {
     TN_LOGE("%s:%d Failed to run as root.");
     return false;
   }

@@ -45,8 +45,9 @@ bool GetSharedMusicFolder(char* base) {
 }
 
 bool EnsurePlaylistFolder(const char* folder, uid_t userId) {
-  IF_RUN_AS(0, 0) { return CreateFolderIfMissing(folder, userId); }
-  else {
+  IF_RUN_AS(0, 0) {
+    return CreateFolderIfMissing(folder, userId);
+  } else {
     TN_LOGE("%s:%d Failed to run as root.");
     return false;
   }

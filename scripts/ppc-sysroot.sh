@@ -5,9 +5,9 @@
 # cmake/powerpc-linux-gnu.cmake hands to the cross compiler.
 #
 # Debian 12 ships no powerpc builds of these, so they are made here: JsonCpp,
-# SQLite and libxcrypt from `apt-get source` (the versions the build machine
-# has installed natively), GoogleTest from /usr/src/googletest, CLI11 copied
-# (header only). All static and position independent, so that the target's
+# SQLite, libxcrypt and libmpg123 from `apt-get source` (the versions the
+# build machine has installed natively), GoogleTest from /usr/src/googletest,
+# CLI11 copied (header only). All static and position independent, so that the target's
 # programs need no library path of their own under qemu-user.
 #
 # The result is cached outside the clone, in TUNORA_PPC_CACHE
@@ -32,6 +32,7 @@ declare -A source_version=(
   [libjsoncpp]=$(installed_version libjsoncpp-dev)
   [sqlite3]=$(installed_version libsqlite3-dev)
   [libxcrypt]=$(installed_version libcrypt-dev)
+  [mpg123]=$(installed_version libmpg123-dev)
 )
 gtest_version=$(installed_version googletest)
 cli11_version=$(installed_version libcli11-dev)
@@ -120,14 +121,35 @@ prepare_apt() {
   }
 }
 
+# Downloads and unpacks the source packages. The archive lacks some upstream
+# tarball signatures (*.asc) that the .dsc files list, which makes apt-get
+# source give up before unpacking; so the download may fail on those alone,
+# every other file is checked against its .dsc, and dpkg-source unpacks
+# without looking for the signatures.
 fetch_sources() {
-  local package wanted=()
+  local package wanted=() dsc
   for package in "${!source_version[@]}"; do wanted+=("$package=${source_version[$package]}"); done
   mkdir -p "$work/src"
-  (cd "$work/src" && apt-get "${apt_options[@]}" source "${wanted[@]}") > "$work/apt-source.log" 2>&1 || {
-    cat "$work/apt-source.log" >&2
-    return 1
-  }
+  cd "$work/src"
+  apt-get "${apt_options[@]}" source --download-only "${wanted[@]}" > "$work/apt-source.log" 2>&1 || true
+  for package in "${!source_version[@]}"; do
+    dsc=${package}_${source_version[$package]#*:}.dsc
+    if [ ! -e "$dsc" ]; then
+      cat "$work/apt-source.log" >&2
+      log "no $dsc"
+      return 1
+    fi
+    awk '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 } on && $3 !~ /\.asc$/ { print $1 "  " $3 }' "$dsc" |
+      sha256sum --quiet -c - >&2 || {
+      cat "$work/apt-source.log" >&2
+      return 1
+    }
+    dpkg-source --no-check -x "$dsc" >> "$work/apt-source.log" 2>&1 || {
+      cat "$work/apt-source.log" >&2
+      return 1
+    }
+  done
+  cd - > /dev/null
 }
 
 # Every library is compiled with the flags of the project's own code.
@@ -168,6 +190,19 @@ build_libxcrypt() {
     --disable-werror --disable-xcrypt-compat-files --enable-obsolete-api=glibc \
     CC="$target_cc" CFLAGS="$target_flags")
   make -C "$work/build/libxcrypt" -j "$jobs" install DESTDIR="$stage"
+}
+
+# The decoder the tests check MP3 walks against; the library alone, with the
+# portable C decoder.
+build_mpg123() {
+  local source
+  source=$(echo "$work"/src/mpg123-*/)
+  mkdir -p "$work/build/mpg123"
+  (cd "$work/build/mpg123" && "$source/configure" --host=$target --build="$(gcc -dumpmachine)" \
+    --prefix=/usr --libdir=/usr/lib --disable-shared --enable-static --with-cpu=generic_fpu \
+    --disable-components --enable-libmpg123 --disable-modules --disable-network \
+    CC="$target_cc" CFLAGS="$target_flags")
+  make -C "$work/build/mpg123" -j "$jobs" install DESTDIR="$stage"
 }
 
 # SQLite's own build generates the amalgamation with host tools (lemon and
@@ -232,7 +267,7 @@ t0=$SECONDS
 prepare_apt
 fetch_sources
 log "sources fetched in $((SECONDS - t0)) s"
-run_parallel build_jsoncpp build_googletest build_libxcrypt build_sqlite copy_cli11
+run_parallel build_jsoncpp build_googletest build_libxcrypt build_mpg123 build_sqlite copy_cli11
 # libtool's archives name the staging folder, and nothing here needs them.
 rm -rf "$stage"/usr/lib/*.la "$stage/usr/share/man" "$stage/usr/share/doc"
 if grep -rlI "$work" "$stage" >&2; then

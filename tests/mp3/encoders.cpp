@@ -48,6 +48,21 @@ void PutLittle(std::string& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
+// sin(x) for x >= 0, without libm: the PowerPC glibc's sin uses an
+// instruction (mffscrni) that older CPUs run as plain mffs but that
+// qemu-user 7.2 rejects, and the test signal must be the same everywhere.
+double Sine(double x) {
+  double turns = x / (2 * M_PI);
+  x = (turns - static_cast<double>(static_cast<long long>(turns))) * 2 * M_PI;
+  if (x > M_PI) x -= 2 * M_PI;
+  double term = x, sum = x;
+  for (int n = 1; n < 12; ++n) {
+    term *= -x * x / ((2 * n) * (2 * n + 1));
+    sum += term;
+  }
+  return sum;
+}
+
 }  // namespace
 
 void WriteWav(const std::string& path, int sampleRate, int channels, double seconds) {
@@ -69,11 +84,11 @@ void WriteWav(const std::string& path, int sampleRate, int channels, double seco
   uint32_t noise = 12345;
   for (uint32_t i = 0; i < frames; ++i) {
     const double t = static_cast<double>(i) / sampleRate;
-    const double loudness = 0.5 + 0.5 * std::sin(2 * M_PI * 0.7 * t);
+    const double loudness = 0.5 + 0.5 * Sine(2 * M_PI * 0.7 * t);
     for (int c = 0; c < channels; ++c) {
       noise = noise * 1103515245u + 12345u;
       const double hiss = (static_cast<int>((noise >> 16) & 0x7FFF) - 16384) / 16384.0;
-      const double tone = std::sin(2 * M_PI * (220.0 * (c + 1) + 200.0 * t) * t);
+      const double tone = Sine(2 * M_PI * (220.0 * (c + 1) + 200.0 * t) * t);
       const double sample = loudness * (0.6 * tone + 0.25 * hiss * loudness);
       PutLittle(wav, static_cast<uint16_t>(static_cast<int16_t>(sample * 30000)), 2);
     }

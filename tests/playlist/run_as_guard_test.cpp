@@ -35,7 +35,9 @@ TEST(RunAsGuard, AlreadySuperuserMakesNoCall) {
     ChildChecks check;
     TakeIdCalls();
     bool ran = false;
-    IF_RUN_AS(0, 0) { ran = true; }
+    IF_RUN_AS(0, 0) {
+      ran = true;
+    }
     check.True("block ran", ran);
     check.Equal("calls", TakeIdCalls(), Calls{});
     check.Equal("user ids", UserIds(), "(0, 0, 0)");
@@ -51,7 +53,9 @@ TEST(RunAsGuard, SuperuserWithAnotherGroupSwitchesOnlyTheGroup) {
     if (setresgid(-1, kGroup, -1) != 0) return std::string("setup failed");
     TakeIdCalls();
     std::string inside;
-    IF_RUN_AS(0, 0) { inside = UserIds() + GroupIds(); }
+    IF_RUN_AS(0, 0) {
+      inside = UserIds() + GroupIds();
+    }
     check.Equal("ids inside", inside, "(0, 0, 0)(0, 0, 0)");
     check.Equal("calls", TakeIdCalls(), Calls{"setresgid(-1, 0, -1)", "setresgid(-1, 1002, -1)"});
     check.Equal("user ids after", UserIds(), "(0, 0, 0)");
@@ -68,8 +72,7 @@ void LeaveGuardedBlock(Exit how, std::string* inside) {
     *inside = UserIds() + GroupIds();
     if (how == Exit::kReturn) return;
     if (how == Exit::kException) throw std::runtime_error("leaving");
-  }
-  else {
+  } else {
     *inside = "not switched";
   }
 }
@@ -121,8 +124,9 @@ TEST(RunAsGuard, ProcessThatCannotRegainRootRunsTheAlternativeUnchanged) {
     bool ran = false;
     std::string alternative;
     const int line = __LINE__ + 1;
-    IF_RUN_AS(0, 0) { ran = true; }
-    else {
+    IF_RUN_AS(0, 0) {
+      ran = true;
+    } else {
       alternative = UserIds() + GroupIds();
     }
     check.True("guarded block skipped", !ran);
@@ -149,8 +153,9 @@ TEST(RunAsGuard, FailedStepKeepsEarlierStepsUntilTheRestore) {
     tunora_test::ClearLogs();
     tunora_test::FailIdCall(2);  // the group step
     std::string alternative;
-    IF_RUN_AS(0, 0) { alternative = "switched"; }
-    else {
+    IF_RUN_AS(0, 0) {
+      alternative = "switched";
+    } else {
       alternative = UserIds() + GroupIds();
     }
     check.Equal("ids in the alternative", alternative, "(0, 0, 0)(0, 1002, 0)");
@@ -177,7 +182,8 @@ TEST(RunAsGuardDeathTest, FailedRestoreLogsAndEndsTheProcess) {
         setenv("TUNORA_TEST_LOG_STDERR", "1", 1);
         if (!StepDown()) _exit(3);
         tunora_test::FailIdCall(4);  // the group step of the restore
-        IF_RUN_AS(0, 0) {}
+        IF_RUN_AS(0, 0) {
+        }
         _exit(0);
       },
       ::testing::KilledBySignal(SIGABRT),
