@@ -36,10 +36,16 @@ declare -A source_version=(
 )
 gtest_version=$(installed_version googletest)
 cli11_version=$(installed_version libcli11-dev)
+for package in "${!source_version[@]}"; do
+  if [ -z "${source_version[$package]}" ]; then
+    log "the native development package of $package is missing: run scripts/install-deps.sh"
+    exit 1
+  fi
+done
 
 key=$(
   {
-    cat "$0" "$top/cmake/powerpc-linux-gnu.cmake"
+    cat "$here/ppc-sysroot.sh" "$top/cmake/powerpc-linux-gnu.cmake"
     $target-g++ --version | head -1
     for package in "${!source_version[@]}"; do echo "$package=${source_version[$package]}"; done | LC_ALL=C sort
     echo "googletest=$gtest_version cli11=$cli11_version"
@@ -212,15 +218,22 @@ build_sqlite() {
   local source build=$work/build/sqlite
   source=$(echo "$work"/src/sqlite3-*/)
   mkdir -p "$build"
+  # The compile-time options of Debian's native build (limits, LIKE on blobs,
+  # UPDATE ... LIMIT and so on), taken from its rules, plus those its
+  # configure switches add. The parser generator sees them too: some change
+  # the grammar.
+  local options
+  options=$(sed -n '/^export CFLAGS += /,/[^\\]$/p' "$source/debian/rules" |
+    grep -o -- '-DSQLITE_[A-Za-z0-9_]*\(=[^ \\]*\)\?' | tr '\n' ' ')
+  options+="-DSQLITE_ENABLE_FTS4 -DSQLITE_ENABLE_FTS5 -DSQLITE_ENABLE_MATH_FUNCTIONS"
   (cd "$build" && "$source/configure" --host=$target --build="$(gcc -dumpmachine)" BUILD_CC=gcc \
     --disable-tcl --disable-readline --disable-editline CC="$target_cc" CFLAGS="$target_flags")
-  make -C "$build" CROSS_BUILDING=yes sqlite3.c
-  # The compile options of Debian's own build that matter to users.
-  $target_cc $target_flags -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_COLUMN_METADATA=1 \
-    -DSQLITE_ENABLE_FTS3 -DSQLITE_ENABLE_FTS4 -DSQLITE_ENABLE_FTS5 -DSQLITE_ENABLE_RTREE=1 \
-    -DSQLITE_ENABLE_JSON1 -DSQLITE_ENABLE_MATH_FUNCTIONS -DSQLITE_SECURE_DELETE \
-    -DSQLITE_ENABLE_UNLOCK_NOTIFY -DSQLITE_ENABLE_DBSTAT_VTAB -DSQLITE_MAX_SCHEMA_RETRY=25 \
-    -DSQLITE_ENABLE_LOAD_EXTENSION -c "$build/sqlite3.c" -o "$build/sqlite3.o"
+  make -C "$build" CROSS_BUILDING=yes OPTS="$options" sqlite3.c
+  # shellcheck disable=SC2086 # one word per option
+  # sqlite_cfg.h holds what configure found in the target's libc (usleep,
+  # fdatasync, localtime_r, ...), as the native build has it.
+  $target_cc $target_flags -fno-strict-aliasing $options -D_HAVE_SQLITE_CONFIG_H -I"$build" \
+    -c "$build/sqlite3.c" -o "$build/sqlite3.o"
   $target-ar rcs "$stage/usr/lib/libsqlite3.a" "$build/sqlite3.o"
   cp "$build/sqlite3.h" "$source/src/sqlite3ext.h" "$stage/usr/include/"
   local version
