@@ -87,6 +87,14 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
+// Wraps fd in a stream for reading; closes fd when that fails.
+FILE* ReadStream(int fd) {
+  if (fd < 0) return nullptr;
+  FILE* stream = fdopen(fd, "r");
+  if (stream == nullptr) close(fd);
+  return stream;
+}
+
 // Reads every line of stream, without line feeds.
 bool ReadLines(FILE* stream, std::vector<std::string>& lines) {
   char* buffer = nullptr;
@@ -166,10 +174,8 @@ int VLIBCFileGetLine(const char* path, const char* key, char* buffer, int size, 
     SIM_ERROR(tunora_sim::kErrBadParameter);
     return -1;
   }
-  int fd = OpenRegular(path, O_RDONLY);
-  FILE* stream = fd >= 0 ? fdopen(fd, "r") : nullptr;
+  FILE* stream = ReadStream(OpenRegular(path, O_RDONLY));
   if (stream == nullptr) {
-    if (fd >= 0) close(fd);
     SIM_ERROR(tunora_sim::kErrFileOpen);
     return -1;
   }
@@ -198,10 +204,8 @@ int VLIBCFileSetLine(const char* path, const char* key, const char* line, int fl
     SIM_ERROR(tunora_sim::kErrBadParameter);
     return -1;
   }
-  int fd = OpenLocked(path, O_RDONLY);
-  FILE* stream = fd >= 0 ? fdopen(fd, "r") : nullptr;
+  FILE* stream = ReadStream(OpenLocked(path, O_RDONLY));
   if (stream == nullptr) {
-    if (fd >= 0) close(fd);
     SIM_ERROR(tunora_sim::kErrFileOpen);
     return -1;
   }
