@@ -40,6 +40,10 @@ Lookup FindAccount(const char* userName, UserRow& row, int unknownCode) {
   }
 }
 
+// A yes/no question about a user who was not found answers 0 when the user
+// has no account and -1 when the lookup itself failed.
+int AnswerWithoutAccount(Lookup lookup) { return lookup == Lookup::kNoUser ? 0 : -1; }
+
 }  // namespace
 
 extern "C" {
@@ -61,14 +65,8 @@ int VanoCgiTestLoginEx(struct _LOGIN_REC* record, const char* option, const char
     return -1;
   }
   UserRow row;
-  switch (FindAccount(record->szUserName, row, tunora_sim::kErrUnknownUser)) {
-    case Lookup::kFound:
-      break;
-    case Lookup::kNoUser:
-      return 0;
-    case Lookup::kFailed:
-      return -1;
-  }
+  Lookup lookup = FindAccount(record->szUserName, row, tunora_sim::kErrUnknownUser);
+  if (lookup != Lookup::kFound) return AnswerWithoutAccount(lookup);
   return tunora_sim::detail::CheckPassword(record->szPassword, row.hash) ? 1 : 0;
 }
 
@@ -81,14 +79,8 @@ int VLIBAppPrivUserHas(const char* userName, const char* privilegeId, const char
     return -1;
   }
   UserRow row;
-  switch (FindAccount(userName, row, tunora_sim::kErrUnknownUser)) {
-    case Lookup::kFound:
-      break;
-    case Lookup::kNoUser:
-      return 0;
-    case Lookup::kFailed:
-      return -1;
-  }
+  Lookup lookup = FindAccount(userName, row, tunora_sim::kErrUnknownUser);
+  if (lookup != Lookup::kFound) return AnswerWithoutAccount(lookup);
   return row.info.spec.appPrivilege && strcmp(privilegeId, kApplicationPrivilege) == 0 ? 1 : 0;
 }
 
