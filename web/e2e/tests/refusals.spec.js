@@ -18,7 +18,7 @@ async function loggedIn(playwright, baseURL, user) {
 }
 
 async function expectRefused(answer, statuses, what) {
-  expect(statuses, `${what}: status`).toContain(answer.status());
+  expect(statuses.includes(answer.status()), `${what}: status ${answer.status()}, wanted ${statuses.join(' or ')}`).toBe(true);
   expect(answer.headers()['content-type'], `${what}: content type`).toMatch(/^application\/json/);
   expect(typeof (await answer.json()).error, `${what}: error text`).toBe('string');
 }
