@@ -72,7 +72,6 @@ test('a mixed queue plays, seeks through t= on a frame boundary and shows the co
   await expect(page.locator('#track-title')).not.toHaveText('');
   await expectTouchTargets(page);
   await expectNoSidewaysScroll(page);
-  await screenshot(page, '08-player');
 
   // Seek to one minute: the stream restarts at the offset the library gives
   // for the same number of frames, and the page counts on from 1:00.
@@ -84,7 +83,8 @@ test('a mixed queue plays, seeks through t= on a frame boundary and shows the co
   expect([200, 206]).toContain(restart.status());
   expect(Number(restart.headers()['x-tunora-start-offset'])).toBe(expected.offset);
   await expect(page.locator('body')).toHaveAttribute('data-player-state', 'playing');
-  await expect.poll(async () => page.locator('#elapsed').textContent()).toMatch(/^1:0\d$/);
+  await expect.poll(async () => page.locator('#elapsed').textContent()).toMatch(/^1:0[1-9]$/);
+  await screenshot(page, '08-player');
 
   // The bytes at that offset are the file's own, starting with a frame sync.
   const head = await page.request.get(`/3rdparty/Tunora/webUI/stream.cgi?id=${shared}&t=60`, {
