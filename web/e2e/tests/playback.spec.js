@@ -55,6 +55,9 @@ test('a mixed queue plays, seeks through t= on a frame boundary and shows the co
     .toEqual([shared, personal, station]);
   await expectTouchTargets(page);
   await screenshot(page, '07-queue');
+  // A reload keeps the queue.
+  await page.reload();
+  await expect(page.locator('#queue-list > li')).toHaveCount(3);
 
   // Play the shared song: the element asks for a range and gets 206.
   const firstStream = waitForStream(page, (url) => url.searchParams.get('id') === shared && !url.searchParams.has('t'));

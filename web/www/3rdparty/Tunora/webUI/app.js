@@ -12,6 +12,7 @@ import { queueScreen } from './views/queue.js';
 import { nowPlayingScreen } from './views/nowplaying.js';
 import { playlistScreen } from './views/playlist.js';
 import { miniPlayer } from './views/miniplayer.js';
+import { keepQueue, restoreQueue } from './saved_queue.js';
 
 const view = document.getElementById('view');
 const title = document.getElementById('title');
@@ -140,6 +141,7 @@ backButton.addEventListener('click', () => {
 
 const miniBar = miniPlayer(app, document.getElementById('mini-player'));
 app.player.addEventListener('problem', (event) => toast(event.detail));
+app.player.addEventListener('queue', () => keepQueue(app.user && app.user.user, app.player));
 window.addEventListener('hashchange', render);
 
 // The cookie carries no attributes, so the page can see whether it has one
@@ -149,6 +151,7 @@ async function start() {
     try {
       app.user = await api.session();
       await loadMenus();
+      restoreQueue(app.user.user, app.player);
     } catch (error) {
       app.user = null;
       if (!(error instanceof api.ApiError && error.status === 401)) app.loginMessage = error.message;

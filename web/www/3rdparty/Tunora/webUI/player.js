@@ -51,6 +51,14 @@ export class Player extends EventTarget {
     return first;
   }
 
+  // Puts back a queue kept from before a reload, stopped at its entry.
+  restore(items, index) {
+    this.stop();
+    this.items = items;
+    this.index = index >= 0 && index < items.length ? index : -1;
+    this.changed();
+  }
+
   remove(index) {
     if (index < 0 || index >= this.items.length) return;
     this.items.splice(index, 1);
