@@ -80,7 +80,8 @@ test('a mixed queue plays, seeks through t= on a frame boundary and shows the co
   // for the same number of frames, and the page counts on from 1:00.
   const file = songFile(alice.user, shared);
   const expected = seekOffset(file, 60);
-  const seeked = waitForStream(page, (url) => url.searchParams.get('id') === shared && url.searchParams.get('t') === '60');
+  const seeked = waitForStream(page,
+    (url) => url.searchParams.get('id') === shared && url.searchParams.get('t') === '60');
   await page.locator('#seek').fill('60');
   const restart = await seeked;
   expect([200, 206]).toContain(restart.status());

@@ -39,7 +39,8 @@ const app = {
       }
       const first = app.player.add(items);
       if (play) app.player.playAt(first);
-      else toast(items.length === 1 ? `Added “${items[0].title}” to the queue` : `Added ${items.length} to the queue`);
+      else if (items.length === 1) toast(`Added “${items[0].title}” to the queue`);
+      else toast(`Added ${items.length} to the queue`);
     } catch (error) {
       app.fail(error);
     }
@@ -96,8 +97,8 @@ async function loadMenus() {
 const routes = [
   [/^#\/login$/, () => loginScreen(app)],
   [/^#?\/?$/, () => homeScreen(app)],
-  [/^#\/browse\/([^/]+)(?:\/(.*))?$/, (by, value) => browseScreen(app, decodeURIComponent(by),
-                                                                   value === undefined ? null : decodeURIComponent(value))],
+  [/^#\/browse\/([^/]+)(?:\/(.*))?$/,
+    (by, value) => browseScreen(app, decodeURIComponent(by), value === undefined ? null : decodeURIComponent(value))],
   [/^#\/queue$/, () => queueScreen(app)],
   [/^#\/player$/, () => nowPlayingScreen(app)],
   [/^#\/playlist$/, () => playlistScreen(app)],
@@ -105,10 +106,17 @@ const routes = [
 
 let leaveScreen = null;
 
+// A hand-edited address with a broken escape names no screen.
 function findScreen(hash) {
   for (const [pattern, build] of routes) {
     const match = pattern.exec(hash);
-    if (match) return build(...match.slice(1));
+    if (!match) continue;
+    try {
+      return build(...match.slice(1));
+    } catch (error) {
+      if (error instanceof URIError) return null;
+      throw error;
+    }
   }
   return null;
 }

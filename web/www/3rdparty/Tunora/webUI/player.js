@@ -25,7 +25,9 @@ export class Player extends EventTarget {
     audio.addEventListener('error', () => {
       if (!audio.getAttribute('src')) return;
       this.setState('error');
-      this.dispatchEvent(new CustomEvent('problem', { detail: `“${this.current.title}” cannot be played.` }));
+      const title = this.current ? this.current.title : '';
+      const detail = title ? `“${title}” cannot be played.` : 'This cannot be played.';
+      this.dispatchEvent(new CustomEvent('problem', { detail }));
     });
     this.bindMediaSession();
   }

@@ -23,7 +23,8 @@ function playableRow(app, item) {
   const details = item.kind === 'station'
     ? [item.bitrate ? `${item.bitrate} kbit/s` : 'Live']
     : [[item.artist, item.album].filter(Boolean).join(' · ')];
-  const trailing = item.kind === 'song' && item.duration > 0 ? h('span', { class: 'count' }, formatTime(item.duration)) : null;
+  const timed = item.kind === 'song' && item.duration > 0;
+  const trailing = timed ? h('span', { class: 'count' }, formatTime(item.duration)) : null;
   const title = item.title || 'Untitled';
   return h('li', { class: 'row playable', dataset: { id: item.id, kind: item.kind } },
     h('button', { type: 'button', class: 'row-main', onclick: () => app.enqueue([item.id], { play: true }) },
