@@ -85,6 +85,7 @@ test('a mixed queue plays, seeks through t= on a frame boundary and shows the co
   await page.locator('#seek').fill('60');
   const restart = await seeked;
   expect([200, 206]).toContain(restart.status());
+  expect(Number(restart.headers()['x-tunora-seek-frames'])).toBe(expected.frames);
   expect(Number(restart.headers()['x-tunora-start-offset'])).toBe(expected.offset);
   await expect(page.locator('body')).toHaveAttribute('data-player-state', 'playing');
   await expect.poll(async () => page.locator('#elapsed').textContent()).toMatch(/^1:0[1-9]$/);
