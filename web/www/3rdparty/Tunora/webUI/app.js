@@ -97,8 +97,11 @@ async function loadMenus() {
 const routes = [
   [/^#\/login$/, () => loginScreen(app)],
   [/^#?\/?$/, () => homeScreen(app)],
-  [/^#\/browse\/([^/]+)(?:\/(.*))?$/,
-    (by, value) => browseScreen(app, decodeURIComponent(by), value === undefined ? null : decodeURIComponent(value))],
+  // #/browse/BY, or #/browse/BY/VALUE?label=LABEL for one group of it.
+  [/^#\/browse\/([^/?]+)(?:\/([^?]*))?(?:\?(.*))?$/,
+    (by, value, query) => browseScreen(app, decodeURIComponent(by),
+                                       value === undefined ? null : decodeURIComponent(value),
+                                       new URLSearchParams(query || '').get('label'))],
   [/^#\/queue$/, () => queueScreen(app)],
   [/^#\/player$/, () => nowPlayingScreen(app)],
   [/^#\/playlist$/, () => playlistScreen(app)],

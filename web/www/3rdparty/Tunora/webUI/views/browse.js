@@ -11,10 +11,16 @@ function labelOf(app, by) {
   return item ? item.label : 'Browse';
 }
 
+// The group's value goes to the server; its label is for the title only.
+function groupHash(by, item) {
+  const label = new URLSearchParams({ label: item.label || '' });
+  return `#/browse/${encodeURIComponent(by)}/${encodeURIComponent(item.value)}?${label}`;
+}
+
 function groupRow(by, item) {
   const count = Number.isFinite(item.count) ? h('span', { class: 'count' }, String(item.count)) : null;
   return h('li', {},
-    h('a', { class: 'row', href: `#/browse/${encodeURIComponent(by)}/${encodeURIComponent(item.value)}` },
+    h('a', { class: 'row', href: groupHash(by, item) },
       h('span', { class: 'row-text' }, h('span', { class: 'row-title' }, item.label || 'Unknown')),
       count, glyph('chevron')));
 }
@@ -35,8 +41,8 @@ function playableRow(app, item) {
     iconButton('plus', `Add “${title}” to the queue`, () => app.enqueue([item.id]), 'add'));
 }
 
-export function browseScreen(app, by, value) {
-  app.setTitle(value === null ? labelOf(app, by) : value || 'Unknown');
+export function browseScreen(app, by, value, label) {
+  app.setTitle(value === null ? labelOf(app, by) : label || value || 'Unknown');
   const list = h('ul', { class: 'list card', id: 'browse-list' });
   const status = h('p', { class: 'muted status' }, 'Loading…');
   const more = h('button', { type: 'button', class: 'secondary wide', hidden: true }, 'Show more');
