@@ -29,5 +29,6 @@ test('each of the 11 menu entries lists groups or playable items, and each group
     }
     reached[id] = await page.locator('#browse-list > li.playable').first().getAttribute('data-kind');
   }
-  expect(reached).toEqual(Object.fromEntries(WAYS_IN.map((id) => [id, id.startsWith('inetradio') ? 'station' : 'song'])));
+  const kinds = WAYS_IN.map((id) => [id, id.startsWith('inetradio') ? 'station' : 'song']);
+  expect(reached).toEqual(Object.fromEntries(kinds));
 });
