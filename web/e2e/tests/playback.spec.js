@@ -10,7 +10,7 @@ async function addFirst(page, selector) {
   const row = page.locator(selector).first();
   await expect(row).toBeVisible();
   const id = await row.getAttribute('data-id');
-  await row.locator('button.add').click();
+  await row.locator('button.add').tap();
   await expect(page.locator('#toast')).toContainText('to the queue');
   return id;
 }
@@ -61,7 +61,7 @@ test('a mixed queue plays, seeks through t= on a frame boundary and shows the co
 
   // Play the shared song: the element asks for a range and gets 206.
   const firstStream = waitForStream(page, (url) => url.searchParams.get('id') === shared && !url.searchParams.has('t'));
-  await page.locator('#queue-list > li').first().locator('button.row-main').click();
+  await page.locator('#queue-list > li').first().locator('button.row-main').tap();
   const opened = await firstStream;
   expect(opened.status()).toBe(206);
   expect(opened.headers()['content-range']).toMatch(/^bytes 0-\d+\/\d+$/);
