@@ -1,7 +1,10 @@
 #define TN_LOG_UNIT "mp3_utils"
 #include "common/log.h"
 
+#include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "mp3/forward_reader.h"
 #include "mp3/frame_search.h"
@@ -62,6 +65,30 @@ int64_t MeasureAndWalk(MP3_READER* reader, const char* path, int32_t frameCount)
   return WalkFrames(bytes, reader->fileLength, start, frameCount);
 }
 
+// Opened without blocking, so that a FIFO or device at the path cannot hold
+// the host up, and refused unless it is a regular file: a folder would
+// "measure" as a huge length, a FIFO never ends. Null (logged) on failure.
+FILE* OpenRegularFile(const char* path) {
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    TN_LOGE("%s (%d) Unable to open %s ", path);
+    return nullptr;
+  }
+  struct stat status;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    TN_LOGE("%s (%d) Not a regular file %s ", path);
+    close(fd);
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    TN_LOGE("%s (%d) Unable to open %s ", path);
+    close(fd);
+  }
+  return file;
+}
+
 }  // namespace
 }  // namespace tunora::mp3
 
@@ -72,11 +99,8 @@ extern "C" int64_t GetSeekOffset(const char* path, int32_t frameCount) {
   }
   MP3_READER reader;
   memset(&reader, 0, sizeof reader);
-  reader.file = fopen64(path, "rb");
-  if (reader.file == nullptr) {
-    TN_LOGE("%s (%d) Unable to open %s ", path);
-    return 0;
-  }
+  reader.file = tunora::mp3::OpenRegularFile(path);
+  if (reader.file == nullptr) return 0;
   // The reader's window is the only buffer the walk needs: unbuffered, each
   // window is one read straight into it, and a seek costs no extra read.
   setvbuf(reader.file, nullptr, _IONBF, 0);

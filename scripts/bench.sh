@@ -5,20 +5,20 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dir=$top/build/release
 extra=()
+web=()
 if [ "${1:-}" = "--quick" ]; then
   export TUNORA_BENCH_QUICK=1
   extra+=(--benchmark_min_time=0.01)
+  web+=(--quick)
 fi
 list=$dir/bench/benchmarks.txt
 [ -s "$list" ] || { echo "no benchmarks in $dir"; exit 0; }
 # Programs marked "sandbox" write fixed system paths (/tmp/tunora_iphone.user):
-# they run with a private /tmp, staged on an empty folder of the build tree.
-stage=$dir/bench-sandbox-stage
+# they run in the private mount namespace, with a /tmp of their own.
 while read -r first rest; do
   if [ "$first" = sandbox ]; then
     program=$rest
-    mkdir -p "$stage"
-    run=(env TUNORA_SANDBOX_STAGE="$stage" TUNORA_SANDBOX_KEEP="$top:$dir" "$top/tests/support/sandbox-run.sh")
+    run=("$dir/tools/private_mounts/tunora-private-run" --keep "$top" --keep "$dir" --)
   else
     program=$first
     run=()
@@ -26,3 +26,8 @@ while read -r first rest; do
   echo "---- $(basename "$program")"
   "${run[@]}" "$program" "${extra[@]}"
 done < "$list"
+# The web front end under load, through lighttpd (serve.sh on a free port).
+if [ -x "$dir/web/cgi/login.cgi" ]; then
+  echo "---- web load (bench/web)"
+  bash "$top/bench/web/load-bench.sh" "${web[@]}" --build-dir "$dir"
+fi
