@@ -1,6 +1,7 @@
 #include "playlist/playlist_folders.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -14,20 +15,31 @@ namespace {
 
 constexpr mode_t kPlaylistFolderMode = 0777;
 
-// Runs as the superuser. The mode is set with chmod rather than by clearing
+// Runs as the superuser. The mode is set explicitly rather than by clearing
 // the umask: the umask belongs to the host process and stays as it was.
 bool CreateFolderIfMissing(const char* folder, uid_t userId) {
   struct stat status;
   if (stat(folder, &status) == 0) return true;
-  if (mkdir(folder, kPlaylistFolderMode) != 0 || chmod(folder, kPlaylistFolderMode) != 0) {
+  if (mkdir(folder, kPlaylistFolderMode) != 0) {
     TN_LOGE("%s:%d Failed to create directory %s.", folder);
     return false;
   }
-  if (chown(folder, userId, kPlaylistFolderGroup) != 0) {
+  // Whoever owns the base can swap the new folder for a link before the mode
+  // and owner are set: set them through a descriptor of the folder, and only
+  // when it is the one made here (a folder of ours, not followed through a link).
+  int fd = open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 || fstat(fd, &status) != 0 || status.st_uid != geteuid() ||
+      fchmod(fd, kPlaylistFolderMode) != 0) {
+    TN_LOGE("%s:%d Failed to create directory %s.", folder);
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  if (fchown(fd, userId, kPlaylistFolderGroup) != 0) {
     // The folder is usable without its owner; the playlist goes on.
     TN_LOGE("%s:%d Failed to chown [%s] to (%d, %d). %s", folder, static_cast<int>(userId),
             static_cast<int>(kPlaylistFolderGroup), strerror(errno));
   }
+  close(fd);
   return true;
 }
 
@@ -57,8 +69,9 @@ void FormatPlaylistFolder(char* out, size_t size, const char* base) {
   snprintf(out, size, "%s/%s", base, kPlaylistFolderName);
 }
 
-void FormatPlaylistFile(char* out, size_t size, const char* base, const char* name) {
-  snprintf(out, size, "%s/%s/%s.m3u", base, kPlaylistFolderName, name);
+bool FormatPlaylistFile(char* out, size_t size, const char* base, const char* name) {
+  int length = snprintf(out, size, "%s/%s/%s.m3u", base, kPlaylistFolderName, name);
+  return length >= 0 && static_cast<size_t>(length) < size;
 }
 
 }  // namespace tunora

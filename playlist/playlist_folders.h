@@ -29,13 +29,16 @@ bool GetPersonalPlaylistBase(const char* userName, char* base /* kPathBufferSize
 // Makes sure the playlist folder exists. A missing one is created as the
 // superuser with mode 0777, owned by userId and the playlist group; only the
 // last component is created. Anything already there counts as the folder.
+// Fails when what the path names right after the creation is not the folder
+// made (a link swapped in is never followed).
 bool EnsurePlaylistFolder(const char* folder, uid_t userId);
 
 // "<base>/playlists"
 void FormatPlaylistFolder(char* out, size_t size, const char* base);
 
-// "<base>/playlists/<name>.m3u"; the name goes in unchanged.
-void FormatPlaylistFile(char* out, size_t size, const char* base, const char* name);
+// "<base>/playlists/<name>.m3u"; the name goes in unchanged. False when the
+// path was cut to fit.
+bool FormatPlaylistFile(char* out, size_t size, const char* base, const char* name);
 
 }  // namespace tunora
 

@@ -20,7 +20,8 @@ stage() {
 build_and_test() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja "$@" > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+  # Warnings fail our own builds; packagers' builds leave TUNORA_WERROR off.
+  cmake -S . -B "$dir" -G Ninja -DTUNORA_WERROR=ON "$@" > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
   cmake --build "$dir" -j "$jobs"
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 900)
 }

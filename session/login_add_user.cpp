@@ -8,6 +8,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <limits>
+
 #include "common/log.h"
 #include "platform/system_sdk.h"
 #include "session/client_address.h"
@@ -77,13 +79,22 @@ bool AppendRecord(const char* record) {
   return true;
 }
 
+// A record cut at the buffer's end would hold a cut id that no cookie ever
+// matches. Measured with the widest uptime, so the answer does not change as
+// the machine runs on.
+bool RecordFits(const char* address, const char* userName) {
+  constexpr size_t kUptimeWidth = std::numeric_limits<long>::digits10 + 1;
+  size_t length = strlen(address) + 1 + strlen(userName) + 1 + kSessionIdLength + 2 * (1 + kUptimeWidth) + 2;
+  return length < kSessionRecordSize;
+}
+
 }  // namespace
 
 int LoginAddUser(const char* userName) {
   char address[kClientAddressSize];
   // A ':' or line break in either text would forge fields or a second record.
   if (userName == nullptr || BreaksRecord(userName) || GetClientAddress(address) != 0 ||
-      BreaksRecord(address)) {
+      BreaksRecord(address) || !RecordFits(address, userName)) {
     TN_LOGE("%s (%d) Bad parameter.");
     return 0;
   }

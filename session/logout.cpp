@@ -15,15 +15,22 @@ namespace {
 
 constexpr size_t kLookupSize = 1024;
 
-// True when a record of ours carries sessionId. The SDK is given the path
-// only while the file there is ours, so a chosen id never edits a file
-// elsewhere.
-bool HoldsSession(const char* sessionId) {
-  if (tunora::CheckSessionFile() != tunora::SessionFileState::kTrusted) return false;
+enum class Holding { kHeld, kNotHeld, kUnknown };
+
+// Whether a record of ours carries sessionId; kUnknown when the file could
+// not be read. The SDK is given the path only while the file there is ours,
+// so a chosen id never edits a file elsewhere, and a planted file holds no
+// session the check would accept.
+Holding FindSession(const char* sessionId) {
+  if (tunora::CheckSessionFile() != tunora::SessionFileState::kTrusted) return Holding::kNotHeld;
   char line[kLookupSize];
-  if (VLIBCFileGetLine(tunora::kSessionFilePath, sessionId, line, sizeof line, 0) <= 0) return false;
-  tunora::RecordPiece pieces[2];
-  return tunora::SplitRecord(line, strlen(line), pieces, 2) >= 2;
+  int found = VLIBCFileGetLine(tunora::kSessionFilePath, sessionId, line, sizeof line, 0);
+  if (found > 0) {
+    tunora::RecordPiece pieces[2];
+    return tunora::SplitRecord(line, strlen(line), pieces, 2) >= 2 ? Holding::kHeld : Holding::kNotHeld;
+  }
+  if (found == 0 || VLIBCErrGet() == VLIBC_ERR_FILE_OPEN) return Holding::kNotHeld;
+  return Holding::kUnknown;
 }
 
 }  // namespace
@@ -39,8 +46,14 @@ extern "C" int TunoraIphoneLogout(const char* sessionId) {
     return 0;
   }
   int result = 1;  // also when no record carries the id
-  if (HoldsSession(sessionId)) {
-    VLIBCFileSetLine(tunora::kSessionFilePath, sessionId, nullptr, 0);
+  if (FindSession(sessionId) == Holding::kHeld) {
+    // A logout that reports success while the id still passes the check
+    // would leave the session open behind the user's back: confirm it.
+    if (VLIBCFileSetLine(tunora::kSessionFilePath, sessionId, nullptr, 0) < 0 ||
+        FindSession(sessionId) != Holding::kNotHeld) {
+      TN_LOGE("%s (%d) VLIBCFileSetLine Failed.");
+      result = 0;
+    }
     if (tunora::RestrictSessionFileMode() != 0) {
       TN_LOGE("%s:%d chmod failed, errno: %s", strerror(errno));
       result = 0;

@@ -20,7 +20,8 @@ CREATE TABLE IF NOT EXISTS users(
   preference_folder TEXT NOT NULL, library_folder TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS songs(
   library TEXT NOT NULL, id INTEGER NOT NULL, path TEXT NOT NULL, title TEXT NOT NULL,
-  artist TEXT NOT NULL, album TEXT NOT NULL, genre TEXT NOT NULL, duration INTEGER NOT NULL,
+  artist TEXT NOT NULL, album TEXT NOT NULL, genre TEXT NOT NULL, composer TEXT NOT NULL DEFAULT '',
+  duration INTEGER NOT NULL,
   track INTEGER NOT NULL, year INTEGER NOT NULL, bitrate INTEGER NOT NULL,
   sample_rate INTEGER NOT NULL, file_size INTEGER NOT NULL, PRIMARY KEY(library, id));
 CREATE INDEX IF NOT EXISTS songs_by_path ON songs(path);

@@ -34,11 +34,11 @@ uint32_t InsertSong(const Database& db, const SongSpec& given) {
   if (title.empty()) title = given.path.substr(given.path.find_last_of('/') + 1);
   Statement insert(db,
                    "INSERT INTO songs(library, id, path, title, artist, album, genre, duration, track, year, "
-                   "bitrate, sample_rate, file_size) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                   "bitrate, sample_rate, file_size, composer) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   insert.Bind(1, given.owner).Bind(2, static_cast<int64_t>(id)).Bind(3, given.path).Bind(4, title);
   insert.Bind(5, given.artist).Bind(6, given.album).Bind(7, given.genre).Bind(8, given.duration);
   insert.Bind(9, given.track).Bind(10, given.year).Bind(11, given.bitrate).Bind(12, given.sampleRate);
-  insert.Bind(13, size).Step();
+  insert.Bind(13, size).Bind(14, given.composer).Step();
   return id;
 }
 
@@ -60,7 +60,7 @@ std::vector<SongSpec> ListSongs(const std::string& owner) {
   Statement query(
       db,
       "SELECT id, path, title, artist, album, genre, duration, track, year, bitrate, sample_rate, "
-      "file_size FROM songs WHERE library = ? ORDER BY id");
+      "file_size, composer FROM songs WHERE library = ? ORDER BY id");
   query.Bind(1, owner);
   std::vector<SongSpec> songs;
   while (query.Step()) {
@@ -78,6 +78,7 @@ std::vector<SongSpec> ListSongs(const std::string& owner) {
     song.bitrate = static_cast<uint32_t>(query.Int(9));
     song.sampleRate = static_cast<uint32_t>(query.Int(10));
     song.fileSize = query.Int(11);
+    song.composer = query.Text(12);
     songs.push_back(song);
   }
   return songs;

@@ -110,8 +110,9 @@ Report RunLogout(const SessionArgs& args) {
   if (result == 1) {
     report.Line("session " + args.sessionId + ": logged out (result 1; no session is left with this id)");
   } else {
-    report.Line("session " + args.sessionId + ": logout failed (result " + std::to_string(result) + ")");
-    report.Fail(kExitFailed, "logout failed (-v shows the library's log lines)");
+    report.Line("session " + args.sessionId + ": logout failed (result " + std::to_string(result) +
+                "); the session stays until a logout succeeds");
+    report.Fail(kExitFailed, "logout failed, the session stays (-v shows the library's log lines)");
   }
   return report;
 }

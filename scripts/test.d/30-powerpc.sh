@@ -16,7 +16,8 @@ if [ -e "$dir/CMakeCache.txt" ] && ! grep -qx "TUNORA_PPC_SYSROOT:PATH=$sysroot"
   rm -rf "$dir"
 fi
 cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/powerpc-linux-gnu.cmake \
-  -DTUNORA_PPC_SYSROOT="$sysroot" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUNORA_BENCH=OFF -DTUNORA_FUZZ=OFF \
+  -DTUNORA_PPC_SYSROOT="$sysroot" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUNORA_WERROR=ON \
+  -DTUNORA_BENCH=OFF -DTUNORA_FUZZ=OFF -DTUNORA_WEB=OFF \
   > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
 cmake --build "$dir" -j "$jobs"
 echo "powerpc: built in $((SECONDS - t0)) s"

@@ -1,3 +1,5 @@
+#include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,24 @@
 #include "syslog_capture.h"
 #include "tunora_iphone.h"
 #include "tunora_sim/admin.h"
+
+namespace {
+
+// Runs after each write of a playlist file by the music library: the moment
+// another process could swap the new file.
+std::function<void(const char*)> afterWrite;
+
+}  // namespace
+
+// The library binds to this definition of the music library's write; it
+// hands the call on to the stand-in's own.
+extern "C" int VANOWriteMusicPlaylist(_PLAYLIST_REC* entries, const char* path) {
+  using Write = int (*)(_PLAYLIST_REC*, const char*);
+  static Write write = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "VANOWriteMusicPlaylist"));
+  int result = write(entries, path);
+  if (afterWrite) afterWrite(path);
+  return result;
+}
 
 namespace {
 
@@ -38,6 +59,20 @@ void Touch(const std::string& path) {
   int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0644);
   ASSERT_GE(fd, 0) << path << ": " << strerror(errno);
   close(fd);
+}
+
+// The names in folder, sorted.
+Lines Entries(const std::string& folder) {
+  Lines names;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return names;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string CtimeText(time_t when) {
@@ -187,22 +222,28 @@ TEST_F(EmptyPlaylistTest, PreferenceFolderPlaylistIsNotRegistered) {
   EXPECT_TRUE(tunora_sim::ListRegistrations().empty());
 }
 
-TEST_F(EmptyPlaylistTest, LongNameIsKeptWholeButItsTitleIsCut) {
-  // No file system takes a 300-byte file name, so the write is simulated.
-  tunora_sim::SetFault("VANOWriteMusicPlaylist", 0);
-  const std::string name(300, 'n');
-  Result r = Create(name, "alice", 1);
+TEST_F(EmptyPlaylistTest, LongNameIsKeptWholeUpToWhatTheFileSystemTakes) {
+  // 251 characters and ".m3u" fill a file name of 255 bytes, the most a
+  // file system takes; the title holds it whole.
+  const std::string longest(251, 'n');
+  Result r = Create(longest, "alice", 1);
   ASSERT_EQ(r.result, 1);
-  EXPECT_EQ(r.name, name);
-  EXPECT_EQ(r.path, File(Music(), name));
+  EXPECT_EQ(r.name, longest);
+  EXPECT_EQ(r.path, File(Music(), longest));
   std::vector<tunora_sim::Registration> saved = tunora_sim::ListRegistrations();
   ASSERT_EQ(saved.size(), 1u);
-  EXPECT_EQ(saved[0].path, r.path);
-  EXPECT_EQ(saved[0].title, name.substr(0, 254));
-  // No file to read the status of: size and times stay blank.
-  EXPECT_EQ(saved[0].fileSize, 0);
-  EXPECT_EQ(saved[0].ctime, "");
-  EXPECT_EQ(saved[0].mtime, "");
+  EXPECT_EQ(saved[0].title, longest);
+
+  // One more cannot be created: refused with the path, nothing left behind.
+  const std::string tooLong(252, 'n');
+  tunora_test::ClearLogs();
+  r = Create(tooLong, "alice", 1);
+  EXPECT_EQ(r.result, 0);
+  EXPECT_EQ(r.path, "unchanged");
+  EXPECT_EQ(tunora_test::TakeLogLines(),
+            Lines{"tunora_iphone:N Failed to create playlist " + File(Music(), tooLong)});
+  EXPECT_FALSE(Exists(File(Music(), tooLong)));
+  EXPECT_EQ(tunora_sim::ListRegistrations().size(), 1u);
 }
 
 TEST_F(EmptyPlaylistTest, FailedRegistrationKeepsTheFileAndTheParameters) {
@@ -274,7 +315,7 @@ TEST_F(EmptyPlaylistTest, FailedWriteIsLoggedWithThePath) {
   EXPECT_EQ(r.path, "unchanged");
   EXPECT_EQ(tunora_test::TakeLogLines(),
             Lines{"tunora_iphone:N Failed to create playlist " + File(Music(), "Mix")});
-  EXPECT_TRUE(Exists(Music() + "/playlists"));  // the folder stays
+  EXPECT_EQ(Entries(Music() + "/playlists"), Lines{});  // the folder stays, empty
   tunora_sim::ClearFaults();
 
   Touch(AliceLibrary() + "/playlists");
@@ -285,34 +326,89 @@ TEST_F(EmptyPlaylistTest, FailedWriteIsLoggedWithThePath) {
   EXPECT_TRUE(tunora_sim::ListRegistrations().empty());
 }
 
-TEST_F(EmptyPlaylistTest, PathCutShortOfItsNumberEndsTheSearch) {
-  // A base so deep that every candidate path is cut to the same text, and a
-  // file of exactly that name: numbering can never get past it.
-  std::string base = dir_.path();
-  const std::string tail = "/playlists/Mix";
-  size_t left = tunora::kPathBufferSize - 1 - tail.size() - base.size();
-  while (left > 0) {
-    size_t length = std::min<size_t>(200, left - 1);  // each folder costs its length and a '/'
-    if (left - (length + 1) == 1) --length;           // never leave room for a bare '/'
-    base += "/" + std::string(length, 'd');
-    left -= length + 1;
-    ASSERT_EQ(mkdir(base.c_str(), 0755), 0) << strerror(errno);
+// Nested folders below root whose path is exactly length characters long.
+std::string MakeDeepBase(const std::string& root, size_t length) {
+  std::string base = root;
+  while (base.size() < length) {
+    size_t left = length - base.size();
+    size_t part = std::min<size_t>(200, left - 1);  // each folder costs its length and a '/'
+    if (left - (part + 1) == 1) --part;             // never leave room for a bare '/'
+    base += "/" + std::string(part, 'd');
+    if (mkdir(base.c_str(), 0755) != 0) ADD_FAILURE() << strerror(errno);
   }
-  ASSERT_EQ(base.size() + tail.size(), tunora::kPathBufferSize - 1);
-  tunora_sim::UserSpec bob = tunora_sim::FindUser("bob")->spec;
-  bob.preferenceFolder = base;
-  tunora_sim::UpdateUser(bob);
-  ASSERT_EQ(mkdir((base + "/playlists").c_str(), 0777), 0);
-  Touch(base + tail);
+  return base;
+}
 
-  Result r = Create("Mix", "bob", 0);
-  EXPECT_EQ(r.result, 0);
-  EXPECT_EQ(r.path, "unchanged");
-  // The log line itself is cut by the capture's buffer; its start is enough.
-  Lines logs = tunora_test::TakeLogLines();
-  ASSERT_EQ(logs.size(), 1u);
-  EXPECT_EQ(logs[0].rfind("tunora_iphone:N Failed to create playlist " + dir_.path() + "/ddd", 0), 0u)
-      << logs[0];
+// A path cut to fit its buffer names another file: never created, and a
+// name whose whole path cannot fit makes no folder either.
+TEST_F(EmptyPlaylistTest, PathThatDoesNotFitIsRefusedBeforeAnythingIsMade) {
+  struct Case {
+    const char* what;
+    size_t cutAfter;  // characters of "/playlists/Mix.m3u" that fit
+    bool folderThere;
+    bool mixThere;
+    int result;
+  };
+  const std::string tail = "/playlists/Mix.m3u";
+  const std::vector<Case> cases = {
+      {"cut inside .m3u", tail.size() - 2, false, false, 0},
+      {"fits exactly", tail.size(), true, false, 1},
+      {"the name fits, its number does not", tail.size(), true, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tunora_test::TempDir root;
+    std::string base = MakeDeepBase(root.path(), tunora::kPathBufferSize - 1 - c.cutAfter);
+    if (c.folderThere) {
+      ASSERT_EQ(mkdir((base + "/playlists").c_str(), 0777), 0);
+    }
+    if (c.mixThere) Touch(File(base, "Mix"));
+    tunora_sim::UserSpec bob = tunora_sim::FindUser("bob")->spec;
+    bob.preferenceFolder = base;
+    tunora_sim::UpdateUser(bob);
+    tunora_test::ClearLogs();
+
+    Result r = Create("Mix", "bob", 0);
+    EXPECT_EQ(r.result, c.result);
+    Lines logs = tunora_test::TakeLogLines();
+    if (c.result == 1) {
+      EXPECT_EQ(r.path, File(base, "Mix"));
+      EXPECT_TRUE(Exists(r.path));
+      EXPECT_EQ(logs, Lines{});
+      continue;
+    }
+    EXPECT_EQ(r.path, "unchanged");
+    EXPECT_EQ(Exists(base + "/playlists"), c.folderThere);
+    if (c.folderThere) {
+      EXPECT_EQ(Entries(base + "/playlists"), Lines{"Mix.m3u"});
+    }
+    // The log line itself is cut by the capture's buffer; its start is enough.
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].rfind("tunora_iphone:N Failed to create playlist " + root.path() + "/ddd", 0), 0u)
+        << logs[0];
+  }
+}
+
+// A link swapped in for the new file must not lend it the size and times of
+// its target (a file the caller may not even read).
+TEST_F(EmptyPlaylistTest, RegistrationNeverFollowsALinkSwappedInForTheFile) {
+  const std::string secret = dir_ / "secret";
+  {
+    int fd = open(secret.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, std::string(5000, 's').data(), 5000), 5000);
+    close(fd);
+  }
+  afterWrite = [&](const char* path) {
+    if (unlink(path) != 0 || symlink(secret.c_str(), path) != 0) ADD_FAILURE() << strerror(errno);
+  };
+  Result r = Create("Mix", "alice", 1);
+  afterWrite = nullptr;
+  EXPECT_EQ(r.result, 1);
+  std::vector<tunora_sim::Registration> saved = tunora_sim::ListRegistrations();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].fileSize, 0);
+  EXPECT_EQ(saved[0].mtime, "");
 }
 
 // Hands the whole temporary tree to a web-server account, so that a CGI

@@ -167,6 +167,43 @@ TEST(EnsurePlaylistFolder, OwnerChangeFailureIsLoggedAndTheFolderKept) {
   EXPECT_EQ(status.mode & 07777, 0777u);
 }
 
+// Whoever owns the base may replace the new folder with a link before its
+// mode and owner are set: the link's target must keep its own.
+TEST(EnsurePlaylistFolder, NeverFollowsALinkSwappedInForTheNewFolder) {
+  TUNORA_REQUIRE_ROOT();
+  struct Case {
+    const char* target;
+    bool folder;
+  };
+  for (const Case& c : {Case{"secret", false}, Case{"private", true}}) {
+    SCOPED_TRACE(c.target);
+    tunora_test::TempDir dir;
+    const std::string folder = dir / "playlists";
+    const std::string target = dir / c.target;
+    if (c.folder) {
+      ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+    } else {
+      int fd = open(target.c_str(), O_CREAT | O_WRONLY, 0600);
+      ASSERT_GE(fd, 0);
+      close(fd);
+    }
+    tunora_test::ClearLogs();
+    FromSteppedDownProcess([&](ChildChecks& check) {
+      tunora_test::AfterMkdir([&](const char* made) {
+        if (made == folder && rmdir(made) == 0 && symlink(target.c_str(), made) != 0) abort();
+      });
+      check.True("refused", !tunora::EnsurePlaylistFolder(folder.c_str(), 2002));
+      tunora_test::AfterMkdir(nullptr);
+      check.Equal("log", tunora_test::TakeLogLines(),
+                  Lines{"tunora_iphone:N Failed to create directory " + folder + "."});
+    });
+    Status status = StatusOf(target);
+    EXPECT_EQ(status.mode & 07777, c.folder ? 0700u : 0600u);
+    EXPECT_EQ(status.owner, 0u);
+    EXPECT_EQ(status.group, 0u);
+  }
+}
+
 TEST(EnsurePlaylistFolder, FailsUntouchedWhenRootCannotBeHad) {
   TUNORA_REQUIRE_ROOT();
   tunora_test::TempDir dir;

@@ -16,6 +16,11 @@ std::vector<std::string>& Journal() {
 int callsUntilFailure = 0;
 int chownError = 0;
 
+std::function<void(const char*)>& MkdirHook() {
+  static std::function<void(const char*)> hook;
+  return hook;
+}
+
 // Journals the call; true when it is to fail.
 bool Record(const char* name, int r, int e, int s) {
   Journal().push_back(std::string(name) + "(" + std::to_string(r) + ", " + std::to_string(e) + ", " +
@@ -40,6 +45,8 @@ std::vector<std::string> TakeIdCalls() {
 void FailIdCall(int n) { callsUntilFailure = n; }
 
 void FailChown(int error) { chownError = error; }
+
+void AfterMkdir(std::function<void(const char*)> hook) { MkdirHook() = std::move(hook); }
 
 std::string UserIds() {
   uid_t r, e, s;
@@ -78,9 +85,11 @@ bool StepUp() {
 #ifdef SYS_setresuid32
 #define TN_SYS_SETRESUID SYS_setresuid32
 #define TN_SYS_SETRESGID SYS_setresgid32
+#define TN_SYS_FCHOWN SYS_fchown32
 #else
 #define TN_SYS_SETRESUID SYS_setresuid
 #define TN_SYS_SETRESGID SYS_setresgid
+#define TN_SYS_FCHOWN SYS_fchown
 #endif
 
 extern "C" {
@@ -103,6 +112,20 @@ int chown(const char* path, uid_t owner, gid_t group) {
     return -1;
   }
   return static_cast<int>(syscall(SYS_fchownat, AT_FDCWD, path, owner, group, 0));
+}
+
+int fchown(int fd, uid_t owner, gid_t group) {
+  if (int error = tunora_test::chownError) {
+    errno = error;
+    return -1;
+  }
+  return static_cast<int>(syscall(TN_SYS_FCHOWN, fd, owner, group));
+}
+
+int mkdir(const char* path, mode_t mode) {
+  int result = static_cast<int>(syscall(SYS_mkdirat, AT_FDCWD, path, mode));
+  if (result == 0 && tunora_test::MkdirHook()) tunora_test::MkdirHook()(path);
+  return result;
 }
 
 }  // extern "C"

@@ -1,13 +1,15 @@
 // The privileged calls the code under test made.
 //
-// The test executable defines setresuid, setresgid and chown itself, so the
-// library binds to these: each call either fails on request or goes to the
-// kernel unchanged; the id-changing ones are journaled as well.
+// The test executable defines setresuid, setresgid, chown, fchown and mkdir
+// itself, so the library binds to these: each call either fails (or is
+// followed by a hook) on request or goes to the kernel unchanged; the
+// id-changing ones are journaled as well.
 #ifndef TUNORA_TESTS_PLAYLIST_PRIVILEGED_CALLS_H
 #define TUNORA_TESTS_PLAYLIST_PRIVILEGED_CALLS_H
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,9 +22,13 @@ std::vector<std::string> TakeIdCalls();
 // without reaching the kernel; 0 turns this off.
 void FailIdCall(int n);
 
-// Makes every chown fail with error (0: none fail), as on a file system
-// without owners.
+// Makes every chown and fchown fail with error (0: none fail), as on a file
+// system without owners.
 void FailChown(int error);
+
+// Runs hook with the path right after every mkdir that succeeded (an empty
+// hook: none): the moment another process could swap the new folder.
+void AfterMkdir(std::function<void(const char*)> hook);
 
 // "(real, effective, saved)" of the user and group ids, e.g. "(0, 1001, 0)".
 std::string UserIds();

@@ -246,16 +246,30 @@ TEST_F(Login, FailedLookupEndsTheSessionAttemptSilently) {
   EXPECT_EQ(ReadLines(kSessionFile), std::vector<std::string>{"10.0.0.1:bob:Bob.Session1:5:5:1"});
 }
 
-// A name that would split into fields or lines of its own.
+// A name that would split into fields or lines of its own, or make a
+// record so long that its id would be cut.
 TEST_F(Login, RefusesUserNamesThatBreakARecord) {
   WriteSessionFile({});
-  for (const char* name : {"eve:10.0.0.9:admin:Forged.Id.123:1:1:1", "eve\n10.0.0.9:admin:Forged", "eve\r"}) {
+  const std::string tooLong(730, 'e');
+  for (const char* name :
+       {"eve:10.0.0.9:admin:Forged.Id.123:1:1:1", "eve\n10.0.0.9:admin:Forged", "eve\r", tooLong.c_str()}) {
     std::string output = CaptureStdout([&] { EXPECT_EQ(tunora::LoginAddUser(name), 0) << name; });
     EXPECT_EQ(output, "");
     EXPECT_EQ(TakeLogLines(), std::vector<std::string>{"tunora_iphone (N) Bad parameter."});
   }
   EXPECT_TRUE(ReadLines(kSessionFile).empty());
   EXPECT_EQ(getenv("USERNAME"), nullptr);
+}
+
+TEST_F(Login, WritesALongNameThatFitsWhole) {
+  const std::string name(600, 'l');
+  std::string output = CaptureStdout([&] { EXPECT_EQ(tunora::LoginAddUser(name.c_str()), 1); });
+  std::string id = CookieId(output);
+  ASSERT_NE(id, "") << output;
+  std::vector<std::string> lines = ReadLines(kSessionFile);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("192.0.2.7:" + name + ":" + id + ":", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[0].substr(lines[0].size() - 2), ":1");
 }
 
 // The record stays appended; only the cookie is withheld.

@@ -28,9 +28,10 @@ TEST_F(Logout, RemovesOnlyThatRecordAndMakesTheFilePrivate) {
   EXPECT_EQ(ReadLines(kSessionFile), (std::vector<std::string>{kRecords[0], kRecords[2]}));
   EXPECT_EQ(ModeOf(kSessionFile), 0600);
   std::vector<std::string> calls = tunora_sim::TakeCalls();
-  ASSERT_EQ(calls.size(), 2u);
+  ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0], "VLIBCFileGetLine(/tmp/tunora_iphone.user, Bob.Session.2, 1024, 0)");
   EXPECT_EQ(calls[1], "VLIBCFileSetLine(/tmp/tunora_iphone.user, Bob.Session.2, null, 0)");
+  EXPECT_EQ(calls[2], calls[0]) << "the removal is confirmed";
 
   EXPECT_EQ(TunoraIphoneLogout("Bob.Session.2"), 1) << "a second logout of the id";
   EXPECT_EQ(ReadLines(kSessionFile).size(), 2u);
@@ -58,7 +59,28 @@ TEST_F(Logout, FailsWithoutAnIdOrTheLock) {
   EXPECT_EQ(ReadLines(kSessionFile), kRecords);
 }
 
-TEST_F(Logout, ReportsAModeItCannotSet) {
+// The session must not outlive a logout that says it is gone.
+TEST_F(Logout, FailsWhenTheRecordStays) {
+  struct Case {
+    const char* what;
+    int setLineResult;
+  };
+  for (const Case& c : {Case{"the removal reports an error", -1}, Case{"the removal claims success", 1}}) {
+    SCOPED_TRACE(c.what);
+    WriteSessionFile(kRecords);
+    tunora_sim::SetFault("VLIBCFileSetLine", c.setLineResult, 0x0B00);
+    EXPECT_EQ(TunoraIphoneLogout("Bob.Session.2"), 0);
+    EXPECT_EQ(TakeLogLines(), std::vector<std::string>{"tunora_iphone (N) VLIBCFileSetLine Failed."});
+    EXPECT_EQ(ReadLines(kSessionFile), kRecords);
+    EXPECT_EQ(ModeOf(kSessionFile), 0600);
+    tunora_sim::ClearFaults();
+    tunora_sim::TakeCalls();
+  }
+}
+
+// In the sticky /tmp another user can neither replace root's file nor change
+// its mode: both failures are reported, and the session stays.
+TEST_F(Logout, ReportsARecordAndModeItCannotChange) {
   TUNORA_REQUIRE_ROOT();
   ShareFilesOfRoot(kRecords);
   tunora_test::ChildResult child = tunora_test::RunInChild([] {
@@ -66,12 +88,14 @@ TEST_F(Logout, ReportsAModeItCannotSet) {
     int result = TunoraIphoneLogout("Bob.Session.2");
     std::vector<std::string> logs = TakeLogLines();
     if (result != 0) return "logout gave " + std::to_string(result);
-    if (logs != std::vector<std::string>{"tunora_iphone:N chmod failed, errno: Operation not permitted"})
-      return "logged " + (logs.empty() ? std::string("nothing") : logs[0]);
+    if (logs != std::vector<std::string>{"tunora_iphone (N) VLIBCFileSetLine Failed.",
+                                         "tunora_iphone:N chmod failed, errno: Operation not permitted"})
+      return "logged " + std::to_string(logs.size()) + " lines: " + (logs.empty() ? std::string() : logs[0]);
     return std::string();
   });
   EXPECT_EQ(child.exitCode, 0) << child.failure;
   EXPECT_EQ(ModeOf(kSessionFile), 0666);
+  EXPECT_EQ(ReadLines(kSessionFile), kRecords);
 }
 
 }  // namespace

@@ -146,6 +146,18 @@ TEST_F(ToolSession, LogoutFailsWhenTheLockCannotBeTaken) {
   EXPECT_NE(logout.err.find("BeginCriticalSection Failed."), std::string::npos) << logout.err;
 }
 
+TEST_F(ToolSession, LogoutSaysTheSessionStaysWhenItsRecordCannotBeRemoved) {
+  std::string sessionId = SessionIdOf(Login("alice", "alice-pw", true));
+  ASSERT_FALSE(sessionId.empty());
+  tunora_sim::SetFault("VLIBCFileSetLine", -1, 0x0B00);
+  ToolRun logout = RunTool({"logout", sessionId});
+  tunora_sim::ClearFaults();
+  EXPECT_EQ(logout.exitCode, 1);
+  EXPECT_NE(logout.out.find("the session stays"), std::string::npos) << logout.out;
+  ToolRun check = RunTool({"--client-ip", "192.0.2.7", "check", sessionId});
+  EXPECT_EQ(check.exitCode, 0) << "the id still passes: " << check.out;
+}
+
 TEST_F(ToolSession, PasswordNeverComesFromTheCommandLine) {
   ToolRun surplus = RunTool({"--client-ip", "192.0.2.7", "login", "alice", "alice-pw"});
   EXPECT_EQ(surplus.exitCode, 2);

@@ -69,6 +69,7 @@ struct SongSpec {
   std::string artist;
   std::string album;
   std::string genre;
+  std::string composer;
   uint32_t duration = 0;  // seconds
   uint32_t track = 0;
   uint32_t year = 0;

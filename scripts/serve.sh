@@ -1,0 +1,59 @@
+#!/bin/bash
+# The mobile web front end on a fresh demo appliance, in one command:
+# installs what it needs (Debian 12, as root), builds, makes the demo music,
+# and runs lighttpd with the CGI programs and the radio server in a private
+# /tmp and /var, so the machine's own files stay untouched.
+#
+#   bash scripts/serve.sh [--port N] [--listen ADDRESS] [--build-dir DIR] [--run 'COMMAND']
+#
+# --port N          the web server's port (default 8080; 0 picks a free one)
+# --listen ADDRESS  the address to listen on (default 127.0.0.1); another
+#                   one lets a phone on the same network in
+# --run 'COMMAND'   once the server answers, runs COMMAND (bash -c) beside
+#                   it, then stops everything and exits with COMMAND's code
+# --build-dir DIR   the build tree (default build/release)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+
+port=8080
+listen=127.0.0.1
+build=build/release
+run=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --port) port=${2:?--port needs a number}; shift 2 ;;
+    --listen) listen=${2:?--listen needs an address}; shift 2 ;;
+    --build-dir) build=${2:?--build-dir needs a folder}; shift 2 ;;
+    --run) run=${2:?--run needs a command}; shift 2 ;;
+    -h | --help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "serve: unknown argument: $1 (try --help)" >&2; exit 2 ;;
+  esac
+done
+case "$port" in '' | *[!0-9]*) echo "serve: --port takes a number" >&2; exit 2 ;; esac
+if [ "$port" -gt 65535 ]; then echo "serve: --port takes a number up to 65535" >&2; exit 2; fi
+
+bash scripts/install-deps.sh
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
+# The same configuration as the demo and the test command, so they share the tree.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$build.configure.log" 2>&1 ||
+  { cat "$build.configure.log"; exit 1; }
+cmake --build "$build" --target tunora tunora-sim tunora-web-seed tunora_web_programs -j "$(nproc)"
+echo "serve: making the demo music (kept for later runs)"
+bash web/demo/make-media.sh "$build/web-demo-media"
+
+export TUNORA_SERVE_TOP=$top TUNORA_SERVE_BUILD=$build TUNORA_SERVE_PORT=$port
+export TUNORA_SERVE_LISTEN=$listen TUNORA_SERVE_RUN=$run
+inside=(bash "$top/web/server/run-demo-server.sh")
+if [ "$(id -u)" = 0 ]; then
+  # Really root: the CGI programs can work as an unprivileged account.
+  export TUNORA_SERVE_CGI_USER=www-data
+  exec unshare --mount --propagation private -- "${inside[@]}"
+fi
+if unshare --user --map-root-user --mount true 2>/dev/null; then
+  exec unshare --user --map-root-user --mount --propagation private -- "${inside[@]}"
+fi
+echo "serve: needs a private mount namespace so that the machine's /tmp and /var stay untouched:" \
+  "run it as root, or allow unprivileged user namespaces" >&2
+exit 3

@@ -1,0 +1,80 @@
+// POST login.cgi (user, password): the library's login, whose cookie line
+// becomes a header of this answer.
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "tunora_iphone.h"
+#include "web/cgi/answer.h"
+#include "web/cgi/http_error.h"
+#include "web/cgi/program.h"
+#include "web/cgi/session_check.h"
+
+namespace tunora_web {
+namespace {
+
+// The refusals a person can act on; the password never appears in them.
+HttpError Refusal(int result) {
+  switch (result) {
+    case TUNORA_LOGIN_EXPIRED:
+      return HttpError(403, "This account has expired.");
+    case TUNORA_LOGIN_REFUSED:
+      return HttpError(403, "This account may not use the music server.");
+    case TUNORA_LOGIN_ROOT:
+      return HttpError(403, "The superuser cannot log in here.");
+    case TUNORA_LOGIN_ERROR:
+      return HttpError(503, "The account could not be checked; please try again.");
+    default:  // the login test's own answer: 0 for a wrong password
+      return HttpError(401, "Wrong user name or password.");
+  }
+}
+
+bool SessionNotPossibleHere() {
+  // The session record keeps the address between ':' separators, so a
+  // textual IPv6 address can have none.
+  return Request::Variable("HTTP_X_FORWARDED_FOR").find(':') != std::string::npos ||
+         Request::Variable("REMOTE_ADDR").find(':') != std::string::npos;
+}
+
+void Login(const Request& request) {
+  RequireMethod(request, "POST");
+  RequireNoPathInfo(request);
+  RequireSameOrigin();
+  std::string user = request.RequiredParam("user");
+  std::string password = request.RequiredParam("password");
+  if (user.empty() || password.empty()) throw HttpError(400, "Enter a user name and a password.");
+
+  // The library reports a created session through "id"; start without one.
+  unsetenv("id");
+  // The library's cookie line opens the header block (stdout, as ours);
+  // the status and the rest follow.
+  _LOGIN_REC record{user.c_str(), password.c_str(), nullptr, 0};
+  int result = TunoraIphoneLogin(&record);
+  if (result != TUNORA_LOGIN_OK) {
+    HttpError refusal = Refusal(result);
+    WriteError(refusal.status(), refusal.what());
+    return;
+  }
+  const char* sessionId = getenv("id");
+  SessionUser session;
+  if (sessionId == nullptr) {
+    WriteError(503, SessionNotPossibleHere()
+                        ? "Logging in over an IPv6 address is not possible; use the server's IPv4 address."
+                        : "The session could not be created; please try again.");
+    return;
+  }
+  if (!CheckSession(sessionId, session)) {
+    // Logged in, but the check refuses the session at once: close it again.
+    TunoraIphoneLogout(sessionId);
+    WriteError(503, "The session could not be opened; please try again.");
+    return;
+  }
+  Json::Value body;
+  body["user"] = session.name;
+  body["admin"] = session.administrator;
+  WriteJson(200, body);
+}
+
+}  // namespace
+}  // namespace tunora_web
+
+int main() { return tunora_web::RunProgram(tunora_web::Login); }

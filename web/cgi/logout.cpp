@@ -1,0 +1,27 @@
+// POST logout.cgi: ends the session and expires the cookie.
+#include "tunora_iphone.h"
+#include "web/cgi/answer.h"
+#include "web/cgi/http_error.h"
+#include "web/cgi/program.h"
+#include "web/cgi/session_check.h"
+
+namespace tunora_web {
+namespace {
+
+void Logout(const Request& request) {
+  RequireMethod(request, "POST");
+  RequireNoPathInfo(request);
+  RequireSameOrigin();
+  SessionUser user = RequireSession(request);
+  if (TunoraIphoneLogout(user.sessionId.c_str()) != 1)
+    throw HttpError(503, "The session could not be closed; please try again.");
+  Json::Value body;
+  body["ok"] = true;
+  // Same name and no Path, like the library's line, so it replaces that cookie.
+  WriteJson(200, body, {"Set-Cookie: id=; Max-Age=0; Expires=Thu, 01 Jan 1970 00:00:00 GMT"});
+}
+
+}  // namespace
+}  // namespace tunora_web
+
+int main() { return tunora_web::RunProgram(tunora_web::Logout); }

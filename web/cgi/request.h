@@ -1,0 +1,56 @@
+// One CGI request as the programs see it: method, parameters, cookies and
+// the request headers lighttpd passes on, parsed by GNU cgicc.
+#ifndef TUNORA_WEB_REQUEST_H
+#define TUNORA_WEB_REQUEST_H
+
+#include <cgicc/Cgicc.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tunora_web {
+
+// Largest request body a program reads.
+constexpr long kMaxBodyBytes = 64 * 1024;
+
+class Request {
+ public:
+  // Reads the CGI environment and, for a POST, the body from standard
+  // input. A body over kMaxBodyBytes is refused (413) before it is read.
+  Request();
+
+  const std::string& method() const { return method_; }
+  const std::string& pathInfo() const { return pathInfo_; }
+
+  // A parameter of the query string (GET) or the urlencoded body (POST).
+  std::optional<std::string> Param(const std::string& name) const;
+  // The same, answering 400 when it is missing.
+  std::string RequiredParam(const std::string& name) const;
+
+  std::optional<std::string> Cookie(const std::string& name) const;
+
+  // A CGI variable, empty when unset.
+  static std::string Variable(const char* name);
+
+ private:
+  std::unique_ptr<cgicc::Cgicc> cgi_;
+  std::string method_;
+  std::string pathInfo_;
+};
+
+// 405 unless the request uses method.
+void RequireMethod(const Request& request, const std::string& method);
+
+// 403 unless the request comes from a page of this server: Origin equal to
+// the server's own origin, or, without Origin, "Sec-Fetch-Site: same-origin".
+// The session cookie carries no attributes, so nothing else stops another
+// site's form from posting with it.
+void RequireSameOrigin();
+
+// 404 for a path below the program (".../session.cgi/x").
+void RequireNoPathInfo(const Request& request);
+
+}  // namespace tunora_web
+
+#endif

@@ -1,0 +1,22 @@
+// GET session.cgi: who the session's user is.
+#include "web/cgi/answer.h"
+#include "web/cgi/program.h"
+#include "web/cgi/session_check.h"
+
+namespace tunora_web {
+namespace {
+
+void Session(const Request& request) {
+  RequireMethod(request, "GET");
+  RequireNoPathInfo(request);
+  SessionUser user = RequireSession(request);
+  Json::Value body;
+  body["user"] = user.name;
+  body["admin"] = user.administrator;
+  WriteJson(200, body);
+}
+
+}  // namespace
+}  // namespace tunora_web
+
+int main() { return tunora_web::RunProgram(tunora_web::Session); }

@@ -1,0 +1,155 @@
+#!/bin/bash
+# The inside of scripts/serve.sh, run in a private mount namespace: seeds the
+# demo appliance, starts the radio server with its feeds and lighttpd, and
+# stops them all again. serve.sh passes its settings as TUNORA_SERVE_*.
+set -euo pipefail
+top=$TUNORA_SERVE_TOP
+build=$TUNORA_SERVE_BUILD
+listen=$TUNORA_SERVE_LISTEN
+port=$TUNORA_SERVE_PORT
+run=$TUNORA_SERVE_RUN
+cgi_user=${TUNORA_SERVE_CGI_USER:-}
+media=$build/web-demo-media
+
+# Fresh /tmp and /var/services of this namespace only. Without a
+# /var/services to cover, /var becomes a tmpfs carrying the machine's
+# entries bound back, plus an empty services folder.
+private_trees() {
+  mount --make-rprivate /
+  mount -t tmpfs -o mode=1777 tunora-web /tmp
+  if [ -d /var/services ]; then
+    mount -t tmpfs -o mode=0755 tunora-web /var/services
+    return
+  fi
+  mkdir /tmp/.machine-var
+  mount --bind /var /tmp/.machine-var
+  mount -t tmpfs -o mode=0755 tunora-web /var
+  local entry name
+  for entry in /tmp/.machine-var/* /tmp/.machine-var/.[!.]*; do
+    [ -e "$entry" ] || [ -L "$entry" ] || continue
+    name=${entry##*/}
+    if [ -L "$entry" ]; then
+      cp -P "$entry" "/var/$name"
+    elif [ -d "$entry" ]; then
+      mkdir "/var/$name" && mount --bind "$entry" "/var/$name"
+    else
+      touch "/var/$name" && mount --bind "$entry" "/var/$name"
+    fi
+  done
+  mkdir -m 0755 /var/services
+}
+if [ "${TUNORA_PRIVATE_MOUNTS:-}" != 1 ]; then private_trees; fi
+cd /
+
+# A loopback port nobody listens on now.
+free_port() {
+  local candidate
+  while :; do
+    candidate=$((20000 + RANDOM % 40000))
+    if ! (exec 3<> "/dev/tcp/127.0.0.1/$candidate") 2> /dev/null; then
+      echo "$candidate"
+      return
+    fi
+  done
+}
+secret() { head -c 24 /dev/urandom | base64 | tr -d '/+='; }
+
+work=/tmp/tunora-web
+logs=$work/logs
+root=$work/appliance
+docroot=$work/docroot
+mkdir -p "$logs" "$docroot"
+
+pids=()
+stop_all() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2> /dev/null || true; done
+  pids=()
+}
+trap stop_all EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# answers URL: true once something answers HTTP there.
+answers() { curl -s -o /dev/null --max-time 2 "$1"; }
+wait_for() {
+  local url=$1 what=$2 tries=100
+  until answers "$url"; do
+    tries=$((tries - 1))
+    if [ "$tries" -eq 0 ]; then
+      echo "serve: $what did not start; its log:" >&2
+      cat "$logs"/"${3:-}"*.log >&2 2> /dev/null || true
+      exit 1
+    fi
+    sleep 0.1
+  done
+}
+
+# --- the radio server and its feeds -----------------------------------------
+radio_port=$(free_port)
+radio_origin=http://127.0.0.1:$radio_port
+source_password=$(secret)
+sed -e "s|@PORT@|$radio_port|" -e "s|@SOURCE_PASSWORD@|$source_password|" \
+  -e "s|@ADMIN_PASSWORD@|$(secret)|" -e "s|@LOGDIR@|$logs|" \
+  "$top/web/server/icecast.xml.in" > "$work/icecast.xml"
+chmod 0600 "$work/icecast.xml"
+chown nobody "$logs" "$work/icecast.xml"
+# icecast2 refuses to run as root.
+setpriv --reuid=nobody --regid=nogroup --clear-groups icecast2 -c "$work/icecast.xml" > "$logs/icecast-out.log" 2>&1 &
+pids+=($!)
+wait_for "$radio_origin/status-json.xsl" "the radio server (icecast2)" icecast
+
+# --- the appliance -----------------------------------------------------------
+"$build/web/demo/tunora-web-seed" --root "$root" --media "$media" --radio-origin "$radio_origin" \
+  --users-out "$work/users.json" --songs-out "$work/songs.json" > "$work/users.txt"
+ln -s "$root/music/shared" /var/services/music
+if [ -n "$cgi_user" ]; then chown -R "$cgi_user:" "$root"; fi
+
+for mount in lantern harbour okto; do
+  ffmpeg -nostdin -hide_banner -loglevel error -re -stream_loop -1 -i "$media/radio/$mount.mp3" \
+    -c copy -content_type audio/mpeg -f mp3 \
+    "icecast://source:$source_password@127.0.0.1:$radio_port/$mount.mp3" > "$logs/feed-$mount.log" 2>&1 &
+  pids+=($!)
+done
+
+# --- the web server ------------------------------------------------------------
+if [ -d "$top/web/www" ]; then cp -rs "$top/web/www/." "$docroot/"; fi
+webui=$docroot/3rdparty/Tunora/webUI
+mkdir -p "$webui"
+for program in "$build"/web/cgi/*.cgi; do ln -sf "$program" "$webui/"; done
+
+start_web_server() {
+  sed -e "s|@LISTEN@|$listen|" -e "s|@PORT@|$1|" -e "s|@DOCROOT@|$docroot|" -e "s|@LOGDIR@|$logs|" \
+    -e "s|@SIM_ROOT@|$root|" -e "s|@CGI_USER@|$cgi_user|" -e "s|@RADIO_ORIGIN@|$radio_origin|" \
+    -e "s|@RADIO_PORT@|$radio_port|" "$top/web/server/lighttpd.conf.in" > "$work/lighttpd.conf"
+  lighttpd -tt -f "$work/lighttpd.conf" > /dev/null
+  lighttpd -D -f "$work/lighttpd.conf" > "$logs/lighttpd-out.log" 2>&1 &
+  web_pid=$!
+}
+case "$listen" in 0.0.0.0 | '::' | '[::]') local_host=127.0.0.1 ;; *:*) local_host="[$listen]" ;; *) local_host=$listen ;; esac
+if [ "$port" = 0 ]; then port=$(free_port); fi
+start_web_server "$port"
+pids+=("$web_pid")
+url=http://$local_host:$port
+wait_for "$url/" "lighttpd" lighttpd
+
+# --- ready ---------------------------------------------------------------------
+echo
+echo "The Tunora mobile front end is at $url/"
+if [ "$listen" != 127.0.0.1 ]; then
+  echo "WARNING: listening on $listen: anyone who reaches this machine's network can use it, over plain"
+  echo "HTTP (the session cookie is readable on the wire). Open http://<this machine's address>:$port/ on the phone."
+fi
+cat "$work/users.txt"
+echo "Logs: $logs (inside the private /tmp)"
+
+if [ -n "$run" ]; then
+  status=0
+  TUNORA_WEB_URL=$url TUNORA_SIM_ROOT=$root TUNORA_TOOL=$build/tools/tunora TUNORA_BUILD_DIR=$build \
+    TUNORA_DEMO_USERS=$(cat "$work/users.json") TUNORA_DEMO_SONGS=$(cat "$work/songs.json") \
+    TUNORA_WEB_LOGS=$logs bash -c "$run" || status=$?
+  exit "$status"
+fi
+echo "Press Ctrl-C to stop."
+wait "$web_pid"
