@@ -122,7 +122,6 @@ TEST(SeekOffsetRandom, AgreesWithTheByteByByteWalk) {
   }
 }
 
-
 TEST(SeekOffsetRandom, EveryHeaderIsSteppedOverAsTheParserDecodesIt) {
   // Each sync byte pair FF Ex or FF Fx with each third byte, in front of
   // fill and two frames: the walk steps by the length ParseMPEG gives, or
