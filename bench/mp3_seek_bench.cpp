@@ -3,10 +3,11 @@
 //
 // Each file reports, as medians of the pairs with their quartiles:
 //   ratio        the walk / the plain read (the goal: 1.10 at most for the hour);
-//   floor_ratio  the walk's own reading alone / the plain read: fopen64,
-//                unbuffered, fseeko64 to the end, ftello64, fseeko64 to 0,
-//                and 16 KiB freads into an MP3_READER's window, looking at
-//                nothing: the floor of that way of reading;
+//   floor_ratio  the walk's own reading alone / the plain read: the open
+//                (without blocking, fstat, fdopen), unbuffered, fseeko64 to
+//                the end, ftello64, fseeko64 to 0, and 16 KiB freads into
+//                an MP3_READER's window, looking at nothing: the floor of
+//                that way of reading;
 //   over_floor   the walk / that floor;
 //   ns_per_frame the walk's time per frame, and per_frame_vs_3min that
 //                figure over the one of the 3-minute file of the same
@@ -17,8 +18,10 @@
 // ParseMPEG is measured beside the read as well. TUNORA_BENCH_QUICK=1 uses
 // the 3-minute files only and a few pairs.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <string>
@@ -35,9 +38,13 @@ using tunora_bench::PairedRuns;
 
 // The reading GetSeekOffset does, without the walk.
 int64_t ReadAsTheWalkReads(const char* path) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat status;
+  if (fd < 0 || fstat(fd, &status) != 0) return -1;
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   MP3_READER reader;
   memset(&reader, 0, sizeof reader);
-  reader.file = fopen64(path, "rb");
+  reader.file = fdopen(fd, "rb");
   if (reader.file == nullptr) return -1;
   setvbuf(reader.file, nullptr, _IONBF, 0);
   fseeko64(reader.file, 0, SEEK_END);

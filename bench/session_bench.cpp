@@ -5,7 +5,7 @@
 //   pause every login owes after its id lookup ("vs_pause").
 //
 // It writes the fixed /tmp session file, so it runs only inside the private
-// /tmp of tests/support/sandbox-run.sh (scripts/bench.sh puts it there).
+// /tmp of tunora-private-run (scripts/bench.sh puts it there).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -183,11 +183,10 @@ void SetUpAppliance() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (getenv("TUNORA_SANDBOX") == nullptr) {
+  if (getenv("TUNORA_PRIVATE_MOUNTS") == nullptr) {
     fprintf(stderr,
             "session_bench: refusing to run outside the sandbox: it writes %s. Run it with "
-            "scripts/bench.sh, or under tests/support/sandbox-run.sh with TUNORA_SANDBOX_STAGE "
-            "set to an empty folder.\n",
+            "scripts/bench.sh, or under build/release/tools/private_mounts/tunora-private-run.\n",
             kSessionFile);
     return 2;
   }

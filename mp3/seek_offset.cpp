@@ -1,6 +1,9 @@
 // GetSeekOffset: the byte offset after a number of frames, found by walking
 // the file's frame headers from the end of a leading ID3v2 tag.
+#include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/log.h"
 #include "mp3/forward_reader.h"
@@ -66,6 +69,30 @@ int64_t MeasureAndWalk(FILE* file, const char* path, int32_t frameCount) {
   return WalkFrames(bytes, fileLength, start, frameCount);
 }
 
+// Opened without blocking, so that a FIFO or device at the path cannot hold
+// the host up, and refused unless it is a regular file: a folder would
+// "measure" as a huge length, a FIFO never ends. Null (logged) on failure.
+FILE* OpenRegularFile(const char* path) {
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    TN_LOGE("%s (%d) Unable to open %s ", path);
+    return nullptr;
+  }
+  struct stat status;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    TN_LOGE("%s (%d) Not a regular file %s ", path);
+    close(fd);
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    TN_LOGE("%s (%d) Unable to open %s ", path);
+    close(fd);
+  }
+  return file;
+}
+
 }  // namespace
 }  // namespace tunora::mp3
 
@@ -74,11 +101,8 @@ extern "C" int64_t GetSeekOffset(const char* path, int32_t frameCount) {
     TN_LOGE("%s (%d) Bad parameter.");
     return 0;
   }
-  FILE* file = fopen64(path, "rb");
-  if (file == nullptr) {
-    TN_LOGE("%s (%d) Unable to open %s ", path);
-    return 0;
-  }
+  FILE* file = tunora::mp3::OpenRegularFile(path);
+  if (file == nullptr) return 0;
   // The reader's window is the only buffer the walk needs: unbuffered, each
   // window is one read straight into it, and a seek costs no extra read.
   setvbuf(file, nullptr, _IONBF, 0);

@@ -12,13 +12,11 @@ fi
 list=$dir/bench/benchmarks.txt
 [ -s "$list" ] || { echo "no benchmarks in $dir"; exit 0; }
 # Programs marked "sandbox" write fixed system paths (/tmp/tunora_iphone.user):
-# they run with a private /tmp, staged on an empty folder of the build tree.
-stage=$dir/bench-sandbox-stage
+# they run in the private mount namespace, with a /tmp of their own.
 while read -r first rest; do
   if [ "$first" = sandbox ]; then
     program=$rest
-    mkdir -p "$stage"
-    run=(env TUNORA_SANDBOX_STAGE="$stage" TUNORA_SANDBOX_KEEP="$top:$dir" "$top/tests/support/sandbox-run.sh")
+    run=("$dir/tools/private_mounts/tunora-private-run" --keep "$top" --keep "$dir" --)
   else
     program=$first
     run=()

@@ -39,21 +39,16 @@ build=$(cd "$build" && pwd)
 # The same configuration as the demo and the test command, so they share the tree.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$build.configure.log" 2>&1 ||
   { cat "$build.configure.log"; exit 1; }
-cmake --build "$build" --target tunora tunora-sim tunora-web-seed tunora_web_programs -j "$(nproc)"
+cmake --build "$build" --target tunora tunora-sim tunora-private-run tunora-web-seed tunora_web_programs \
+  -j "$(nproc)"
 echo "serve: making the demo music (kept for later runs)"
 bash web/demo/make-media.sh "$build/web-demo-media"
 
 export TUNORA_SERVE_TOP=$top TUNORA_SERVE_BUILD=$build TUNORA_SERVE_PORT=$port
 export TUNORA_SERVE_LISTEN=$listen TUNORA_SERVE_RUN=$run
-inside=(bash "$top/web/server/run-demo-server.sh")
-if [ "$(id -u)" = 0 ]; then
-  # Really root: the CGI programs can work as an unprivileged account.
-  export TUNORA_SERVE_CGI_USER=www-data
-  exec unshare --mount --propagation private -- "${inside[@]}"
-fi
-if unshare --user --map-root-user --mount true 2>/dev/null; then
-  exec unshare --user --map-root-user --mount --propagation private -- "${inside[@]}"
-fi
-echo "serve: needs a private mount namespace so that the machine's /tmp and /var stay untouched:" \
-  "run it as root, or allow unprivileged user namespaces" >&2
-exit 3
+# Really root: the CGI programs can work as an unprivileged account (in an
+# unprivileged user namespace there is only the one mapped user).
+if [ "$(id -u)" = 0 ]; then export TUNORA_SERVE_CGI_USER=www-data; fi
+# Signals reach the inside directly: the runner execs it in place.
+exec "$build/tools/private_mounts/tunora-private-run" --keep "$top" --keep "$build" -- \
+  bash "$top/web/server/run-demo-server.sh"

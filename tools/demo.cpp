@@ -8,7 +8,7 @@
 #include "tools/client_address.h"
 #include "tools/commands.h"
 #include "tools/demo_appliance.h"
-#include "tools/private_mounts.h"
+#include "tools/private_mounts/private_mounts.h"
 
 namespace tunora_tool {
 namespace {
@@ -88,11 +88,12 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 }  // namespace
 
 int RunDemo(bool asJson) {
-  std::string isolation, problem;
-  if (!EnterPrivateMounts(isolation, problem)) {
-    fprintf(stderr, "tunora demo: %s\n", problem.c_str());
+  tunora_mounts::Outcome mounts = tunora_mounts::EnterPrivateMounts({});
+  if (mounts.entered != tunora_mounts::Entered::kYes) {
+    fprintf(stderr, "tunora demo: %s\n", mounts.problem.c_str());
     return kExitEnvironment;
   }
+  const std::string& isolation = mounts.how;
   if (!HasClientAddress()) setenv("REMOTE_ADDR", kDemoClientAddress, 1);
   if (!asJson) {
     printf("tunora demo: a mobile session on a fresh demo appliance\n");

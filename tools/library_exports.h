@@ -1,40 +1,34 @@
-// The library's exports as this host binds them: weakly, so that a build of
-// the library that lacks one still loads, and only the command that needs
-// the missing export fails, naming it, instead of the whole tool.
+// The library's exports, looked up in the loaded library when a command runs:
+// a build of the library that lacks one still loads, and only the command
+// that needs the missing export fails, naming it. The types are the public
+// header's own; nothing here declares an export again.
 #ifndef TUNORA_TOOLS_LIBRARY_EXPORTS_H
 #define TUNORA_TOOLS_LIBRARY_EXPORTS_H
+
+#include <string>
 
 #include "tools/report.h"
 #include "tunora_iphone.h"
 
-int GetMediaByID(_PLAYLIST_REC* list, _PLAYLIST_REC* out, unsigned long id) __attribute__((weak));
-int GetMediaListFromLocalIDList(const char* library, const char* userName, const char* idList,
-                                _PLAYLIST_REC** outList) __attribute__((weak));
-
-extern "C" {
-int TunoraIphoneLogin(_LOGIN_REC* record) __attribute__((weak));
-int TunoraIphoneIsAuthorized(const char* sessionId, char* userName, int bufferSize) __attribute__((weak));
-int TunoraIphoneLogout(const char* sessionId) __attribute__((weak));
-int GetMediaListFromMixedIDList(const char* userName, const char* idList, _PLAYLIST_REC** outList)
-    __attribute__((weak));
-int IPhoneCreateEmptyPlaylist(std::string& name, std::string& path, const std::string& user, int shared)
-    __attribute__((weak));
-int GetByte(MP3_READER* reader, int64_t position) __attribute__((weak));
-int ParseMPEG(MP3_READER* reader, int64_t* position, MPEG_HEADER* header) __attribute__((weak));
-int64_t GetSeekOffset(const char* path, int32_t frameCount) __attribute__((weak));
-}
-
 namespace tunora_tool {
 
-// True when the loaded library provides the export; otherwise the report
-// fails with a message that names it.
-template <typename Symbol>
-bool HasExport(Symbol* address, const char* name, Report& report) {
-  if (address != nullptr) return true;
-  report.Fail(kExitEnvironment, std::string("the loaded libtunora_iphone does not export ") + name);
-  return false;
+// Address of a symbol of the loaded libraries, or null.
+void* FindSymbol(const char* symbol);
+
+// The export `name`, bound by its symbol and typed as the header declares
+// it; null, with the report failed, when the loaded library lacks it.
+template <typename Function>
+Function* FindExport(const char* name, const char* symbol, Report& report) {
+  void* address = FindSymbol(symbol);
+  if (address == nullptr)
+    report.Fail(kExitEnvironment, std::string("the loaded libtunora_iphone does not export ") + name);
+  return reinterpret_cast<Function*>(address);
 }
 
 }  // namespace tunora_tool
+
+// An export of C linkage, whose symbol is its name.
+#define TUNORA_FIND_EXPORT(function, report) \
+  tunora_tool::FindExport<decltype(function)>(#function, #function, report)
 
 #endif

@@ -79,20 +79,24 @@ std::string JoinIdList(const std::vector<std::string>& ids) {
 
 Report RunResolve(const ResolveArgs& args) {
   Report report;
-  if (!HasExport(GetMediaListFromMixedIDList, "GetMediaListFromMixedIDList", report)) return report;
+  auto* getMediaListFromMixedIDList = TUNORA_FIND_EXPORT(GetMediaListFromMixedIDList, report);
+  if (getMediaListFromMixedIDList == nullptr) return report;
   std::string idList = JoinIdList(args.ids);
   report.json["user"] = args.user;
   report.json["idList"] = idList;
   AddQueueLines(report, args.user, idList);
   _PLAYLIST_REC* list = nullptr;
-  int result = GetMediaListFromMixedIDList(args.user.c_str(), idList.c_str(), &list);
+  int result = getMediaListFromMixedIDList(args.user.c_str(), idList.c_str(), &list);
   Finish(report, result, list, "GetMediaListFromMixedIDList");
   return report;
 }
 
 Report RunLocal(const LocalArgs& args) {
   Report report;
-  if (!HasExport(GetMediaListFromLocalIDList, "GetMediaListFromLocalIDList", report)) return report;
+  // C++ linkage: its symbol is the mangled name hosts bind.
+  auto* getMediaListFromLocalIDList = FindExport<decltype(GetMediaListFromLocalIDList)>(
+      "GetMediaListFromLocalIDList", "_Z27GetMediaListFromLocalIDListPKcS0_S0_PP13_PLAYLIST_REC", report);
+  if (getMediaListFromLocalIDList == nullptr) return report;
   std::string selector = args.library;
   if (selector == "shared" || selector == "personal") selector = "actual_" + selector;
   report.json["library"] = selector;
@@ -100,7 +104,7 @@ Report RunLocal(const LocalArgs& args) {
   report.json["idList"] = args.idList;
   report.Line(selector + " songs of " + args.user + ": " + args.idList);
   _PLAYLIST_REC* list = nullptr;
-  int result = GetMediaListFromLocalIDList(selector.c_str(), args.user.c_str(), args.idList.c_str(), &list);
+  int result = getMediaListFromLocalIDList(selector.c_str(), args.user.c_str(), args.idList.c_str(), &list);
   Finish(report, result, list, "GetMediaListFromLocalIDList");
   return report;
 }

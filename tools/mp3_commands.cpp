@@ -18,12 +18,12 @@ bool Readable(const std::string& path) {
 
 // Size of a leading ID3v2 tag with its header, read the way the seek offset
 // reads it; 0 without a tag.
-int64_t TagBytes(MP3_READER& reader) {
-  if (reader.fileLength < 10 || GetByte(&reader, 0) != 'I' || GetByte(&reader, 1) != 'D' ||
-      GetByte(&reader, 2) != '3')
+int64_t TagBytes(MP3_READER& reader, decltype(&GetByte) getByte) {
+  if (reader.fileLength < 10 || getByte(&reader, 0) != 'I' || getByte(&reader, 1) != 'D' ||
+      getByte(&reader, 2) != '3')
     return 0;
   int64_t size = 0;
-  for (int64_t at = 6; at < 10; ++at) size = (size << 7) | GetByte(&reader, at);
+  for (int64_t at = 6; at < 10; ++at) size = (size << 7) | getByte(&reader, at);
   return size + 10;
 }
 
@@ -67,13 +67,13 @@ struct Walk {
 
 // Every frame ParseMPEG finds: a valid frame is stepped over whole, a
 // rejected sync byte by one byte, as the seek offset walks.
-Walk WalkFrames(MP3_READER& reader, int64_t start, Report& report) {
+Walk WalkFrames(MP3_READER& reader, int64_t start, decltype(&ParseMPEG) parseMpeg, Report& report) {
   Walk walk;
   Json::Value frames{Json::arrayValue};
   MPEG_HEADER header{};
   int64_t position = start;
   while (position < reader.fileLength - 10) {
-    if (ParseMPEG(&reader, &position, &header) != 1) {
+    if (parseMpeg(&reader, &position, &header) != 1) {
       if (position >= reader.fileLength - 10) break;  // no further sync
       ++walk.rejected;
       ++position;
@@ -96,8 +96,9 @@ Walk WalkFrames(MP3_READER& reader, int64_t start, Report& report) {
 
 Report RunSeek(const SeekArgs& args) {
   Report report;
-  if (!HasExport(GetSeekOffset, "GetSeekOffset", report)) return report;
-  int64_t offset = GetSeekOffset(args.file.c_str(), args.frames);
+  auto* getSeekOffset = TUNORA_FIND_EXPORT(GetSeekOffset, report);
+  if (getSeekOffset == nullptr) return report;
+  int64_t offset = getSeekOffset(args.file.c_str(), args.frames);
   report.json["file"] = args.file;
   report.json["frames"] = args.frames;
   // 0 is also the start of an untagged file; only a file that cannot be
@@ -115,7 +116,10 @@ Report RunSeek(const SeekArgs& args) {
 
 Report RunFrames(const FramesArgs& args) {
   Report report;
-  if (!HasExport(ParseMPEG, "ParseMPEG", report) || !HasExport(GetByte, "GetByte", report)) return report;
+  auto* parseMpeg = TUNORA_FIND_EXPORT(ParseMPEG, report);
+  if (parseMpeg == nullptr) return report;
+  auto* getByte = TUNORA_FIND_EXPORT(GetByte, report);
+  if (getByte == nullptr) return report;
   auto reader = std::make_unique<MP3_READER>();  // zero-filled
   reader->file = fopen(args.file.c_str(), "rb");
   if (reader->file == nullptr) {
@@ -124,13 +128,13 @@ Report RunFrames(const FramesArgs& args) {
   }
   fseeko(reader->file, 0, SEEK_END);
   reader->fileLength = ftello(reader->file);
-  int64_t tag = TagBytes(*reader);
+  int64_t tag = TagBytes(*reader, getByte);
   report.json["file"] = args.file;
   report.json["fileLength"] = static_cast<Json::Int64>(reader->fileLength);
   report.json["tagBytes"] = static_cast<Json::Int64>(tag);
   report.Line(args.file + ": " + std::to_string(reader->fileLength) + " bytes" +
               (tag > 0 ? ", ID3v2 tag of " + std::to_string(tag) + " bytes" : ""));
-  Walk walk = WalkFrames(*reader, tag, report);
+  Walk walk = WalkFrames(*reader, tag, parseMpeg, report);
   fclose(reader->file);
 
   report.json["count"] = static_cast<Json::Int64>(walk.count);

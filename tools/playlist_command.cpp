@@ -6,10 +6,11 @@ namespace tunora_tool {
 
 Report RunCreatePlaylist(const CreatePlaylistArgs& args) {
   Report report;
-  if (!HasExport(IPhoneCreateEmptyPlaylist, "IPhoneCreateEmptyPlaylist", report)) return report;
+  auto* createEmptyPlaylist = TUNORA_FIND_EXPORT(IPhoneCreateEmptyPlaylist, report);
+  if (createEmptyPlaylist == nullptr) return report;
   std::string name = args.name;
   std::string path;
-  int result = IPhoneCreateEmptyPlaylist(name, path, args.user, args.shared ? 1 : 0);
+  int result = createEmptyPlaylist(name, path, args.user, args.shared ? 1 : 0);
   const char* kind = args.shared ? "shared" : "personal";
   report.json["wanted"] = args.name;
   report.json["user"] = args.user;

@@ -53,13 +53,14 @@ Report RunLogin(const LoginArgs& args) {
 
 Report LoginAs(const std::string& user, const std::string& password) {
   Report report;
-  if (!HasExport(TunoraIphoneLogin, "TunoraIphoneLogin", report)) return report;
+  auto* tunoraLogin = TUNORA_FIND_EXPORT(TunoraIphoneLogin, report);
+  if (tunoraLogin == nullptr) return report;
   _LOGIN_REC record{user.c_str(), password.c_str(), nullptr, 0};
 
   // "id" tells whether the library created a session; start without one.
   unsetenv("id");
   StdoutCapture capture;
-  int result = TunoraIphoneLogin(&record);
+  int result = tunoraLogin(&record);
   std::string header = capture.Finish();
   const char* sessionId = getenv("id");
   bool created = result == TUNORA_LOGIN_OK && sessionId != nullptr;
@@ -81,9 +82,10 @@ Report LoginAs(const std::string& user, const std::string& password) {
 
 Report RunCheck(const SessionArgs& args) {
   Report report;
-  if (!HasExport(TunoraIphoneIsAuthorized, "TunoraIphoneIsAuthorized", report)) return report;
+  auto* isAuthorized = TUNORA_FIND_EXPORT(TunoraIphoneIsAuthorized, report);
+  if (isAuthorized == nullptr) return report;
   char userName[256] = "";
-  int result = TunoraIphoneIsAuthorized(args.sessionId.c_str(), userName, sizeof userName);
+  int result = isAuthorized(args.sessionId.c_str(), userName, sizeof userName);
   bool authorized = result == 1 || result == 2;
   report.json["sessionId"] = args.sessionId;
   report.json["result"] = result;
@@ -103,8 +105,9 @@ Report RunCheck(const SessionArgs& args) {
 
 Report RunLogout(const SessionArgs& args) {
   Report report;
-  if (!HasExport(TunoraIphoneLogout, "TunoraIphoneLogout", report)) return report;
-  int result = TunoraIphoneLogout(args.sessionId.c_str());
+  auto* tunoraLogout = TUNORA_FIND_EXPORT(TunoraIphoneLogout, report);
+  if (tunoraLogout == nullptr) return report;
+  int result = tunoraLogout(args.sessionId.c_str());
   report.json["sessionId"] = args.sessionId;
   report.json["result"] = result;
   if (result == 1) {

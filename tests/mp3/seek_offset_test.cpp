@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "mp3_files.h"
@@ -58,6 +59,20 @@ TEST_F(SeekOffsetTest, NoPathOrNoFile) {
   const std::string missing = dir_ / "missing.mp3";
   EXPECT_EQ(SeekPath(missing.c_str(), 1), 0);
   EXPECT_EQ(logs_, std::vector<std::string>{"mp3_utils (N) Unable to open " + missing + " "});
+}
+
+// A folder would measure as a huge length and a FIFO would block the open
+// for ever: neither is read.
+TEST_F(SeekOffsetTest, RefusesWhatIsNotARegularFile) {
+  const std::string fifo = dir_ / "song.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {dir_.path(), fifo, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    alarm(10);  // a blocked open ends the test instead of hanging it
+    EXPECT_EQ(SeekPath(path.c_str(), 1), 0);
+    alarm(0);
+    EXPECT_EQ(logs_, std::vector<std::string>{"mp3_utils (N) Not a regular file " + path + " "});
+  }
 }
 
 TEST_F(SeekOffsetTest, AStreamThatCannotBeMeasuredIsClosed) {

@@ -11,15 +11,15 @@
 
 namespace tunora_test {
 
-// True inside the private mount namespace of tests/support/sandbox-run.sh.
-inline bool InSandbox() { return getenv("TUNORA_SANDBOX") != nullptr; }
+// True inside the private mount namespace of tunora-private-run.
+inline bool InSandbox() { return getenv("TUNORA_PRIVATE_MOUNTS") != nullptr; }
 
 // Skips the current test unless it runs in the sandbox: tests never fall
 // back to the machine's real /tmp and /var.
-#define TUNORA_REQUIRE_SANDBOX()                                                    \
-  do {                                                                              \
-    if (!::tunora_test::InSandbox())                                                \
-      GTEST_SKIP() << "needs the private /tmp and /var/services of sandbox-run.sh"; \
+#define TUNORA_REQUIRE_SANDBOX()                                                        \
+  do {                                                                                  \
+    if (!::tunora_test::InSandbox())                                                    \
+      GTEST_SKIP() << "needs the private /tmp and /var/services of tunora-private-run"; \
   } while (0)
 
 // Skips the current test unless the process is (really) root.

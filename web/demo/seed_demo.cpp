@@ -63,6 +63,10 @@ tunora_sim::SongSpec CopySong(const fs::path& file, const fs::path& from, const 
   fs::path target = into / fs::relative(file, from);
   fs::create_directories(target.parent_path());
   fs::copy_file(file, target, fs::copy_options::overwrite_existing);
+  // Arrival times a day apart, in the order the songs are added, so the
+  // latest albums have an order to show.
+  static int arrived = 0;
+  fs::last_write_time(target, fs::file_time_type::clock::now() - std::chrono::hours(24 * (100 - ++arrived)));
   TagLib::MPEG::File mp3(target.c_str());
   if (!mp3.isValid() || mp3.tag() == nullptr || mp3.audioProperties() == nullptr)
     throw std::runtime_error("not a tagged MP3 file: " + file.string());

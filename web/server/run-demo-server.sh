@@ -1,7 +1,8 @@
 #!/bin/bash
-# The inside of scripts/serve.sh, run in a private mount namespace: seeds the
-# demo appliance, starts the radio server with its feeds and lighttpd, and
-# stops them all again. serve.sh passes its settings as TUNORA_SERVE_*.
+# The inside of scripts/serve.sh, run by tunora-private-run in a private
+# mount namespace (fresh /tmp and /var/services): seeds the
+# demo appliance, starts the radio server with its feeds and lighttpd,
+# and stops them all again. serve.sh passes its settings as TUNORA_SERVE_*.
 set -euo pipefail
 top=$TUNORA_SERVE_TOP
 build=$TUNORA_SERVE_BUILD
@@ -11,34 +12,11 @@ run=$TUNORA_SERVE_RUN
 cgi_user=${TUNORA_SERVE_CGI_USER:-}
 media=$build/web-demo-media
 
-# Fresh /tmp and /var/services of this namespace only. Without a
-# /var/services to cover, /var becomes a tmpfs carrying the machine's
-# entries bound back, plus an empty services folder.
-private_trees() {
-  mount --make-rprivate /
-  mount -t tmpfs -o mode=1777 tunora-web /tmp
-  if [ -d /var/services ]; then
-    mount -t tmpfs -o mode=0755 tunora-web /var/services
-    return
-  fi
-  mkdir /tmp/.machine-var
-  mount --bind /var /tmp/.machine-var
-  mount -t tmpfs -o mode=0755 tunora-web /var
-  local entry name
-  for entry in /tmp/.machine-var/* /tmp/.machine-var/.[!.]*; do
-    [ -e "$entry" ] || [ -L "$entry" ] || continue
-    name=${entry##*/}
-    if [ -L "$entry" ]; then
-      cp -P "$entry" "/var/$name"
-    elif [ -d "$entry" ]; then
-      mkdir "/var/$name" && mount --bind "$entry" "/var/$name"
-    else
-      touch "/var/$name" && mount --bind "$entry" "/var/$name"
-    fi
-  done
-  mkdir -m 0755 /var/services
-}
-if [ "${TUNORA_PRIVATE_MOUNTS:-}" != 1 ]; then private_trees; fi
+# The machine's /tmp and /var/services must stay untouched.
+if [ "${TUNORA_PRIVATE_MOUNTS:-}" != 1 ]; then
+  echo "run-demo-server: run it through tunora-private-run (scripts/serve.sh does)" >&2
+  exit 2
+fi
 cd /
 
 # A loopback port nobody listens on now.

@@ -1,0 +1,148 @@
+#include "cgi_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <strings.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace tunora_test {
+namespace {
+
+std::vector<std::string> Environment(const CgiRequest& request,
+                                     const std::map<std::string, std::string>& server) {
+  std::map<std::string, std::string> variables = server;
+  variables["GATEWAY_INTERFACE"] = "CGI/1.1";
+  variables["SERVER_PROTOCOL"] = "HTTP/1.1";
+  variables["REQUEST_METHOD"] = request.method;
+  variables["QUERY_STRING"] = request.query;
+  variables["REMOTE_ADDR"] = "127.0.0.1";
+  variables["HTTP_HOST"] = kTestHost;
+  variables["SCRIPT_NAME"] = "/3rdparty/Tunora/webUI/test.cgi";
+  if (!request.pathInfo.empty()) variables["PATH_INFO"] = request.pathInfo;
+  if (!request.cookie.empty()) variables["HTTP_COOKIE"] = request.cookie;
+  if (request.sameOrigin) variables["HTTP_ORIGIN"] = std::string("http://") + kTestHost;
+  if (request.method == "POST") {
+    variables["CONTENT_LENGTH"] = std::to_string(request.body.size());
+    variables["CONTENT_TYPE"] = "application/x-www-form-urlencoded";
+  }
+  for (const auto& [name, value] : request.variables) variables[name] = value;
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+    if (getenv(name) != nullptr && variables.count(name) == 0) variables[name] = getenv(name);
+  std::vector<std::string> lines;
+  for (const auto& [name, value] : variables) lines.push_back(name + "=" + value);
+  return lines;
+}
+
+void Parse(const std::string& output, CgiAnswer& answer) {
+  size_t end = output.find("\r\n\r\n");
+  size_t skip = 4;
+  if (end == std::string::npos) {
+    end = output.find("\n\n");
+    skip = 2;
+  }
+  if (end == std::string::npos) throw std::runtime_error("no header block in: " + output.substr(0, 200));
+  std::string block = output.substr(0, end);
+  answer.body = output.substr(end + skip);
+  answer.status = 200;
+  for (size_t start = 0; start <= block.size();) {
+    size_t stop = block.find('\n', start);
+    if (stop == std::string::npos) stop = block.size();
+    std::string line = block.substr(start, stop - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) answer.headers.push_back(line);
+    if (strncasecmp(line.c_str(), "Status:", 7) == 0) answer.status = std::stoi(line.substr(7));
+    start = stop + 1;
+  }
+}
+
+}  // namespace
+
+std::string CgiAnswer::Header(const std::string& name) const {
+  std::vector<std::string> values = HeadersNamed(name);
+  return values.empty() ? "" : values.front();
+}
+
+std::vector<std::string> CgiAnswer::HeadersNamed(const std::string& name) const {
+  std::vector<std::string> values;
+  for (const std::string& line : headers)
+    if (line.size() > name.size() && line[name.size()] == ':' &&
+        strncasecmp(line.c_str(), name.c_str(), name.size()) == 0)
+      values.push_back(line.substr(name.size() + 1 + (line[name.size() + 1] == ' ' ? 1 : 0)));
+  return values;
+}
+
+CgiAnswer RunCgi(const std::string& program, const CgiRequest& request,
+                 const std::map<std::string, std::string>& environment) {
+  std::string path = std::string(TUNORA_CGI_DIR) + "/" + program;
+  std::vector<std::string> variables = Environment(request, environment);
+  int input[2], output[2];
+  if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork");
+  if (child == 0) {
+    dup2(input[0], 0);
+    dup2(output[1], 1);
+    std::vector<char*> envp;
+    for (std::string& line : variables) envp.push_back(line.data());
+    envp.push_back(nullptr);
+    char* argv[] = {path.data(), nullptr};
+    execve(path.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  close(input[0]);
+  close(output[1]);
+  // A program that reads less than the body must not block this writer.
+  signal(SIGPIPE, SIG_IGN);
+  std::string output_text;
+  size_t written = 0;
+  if (request.method != "POST" || request.body.empty()) {
+    close(input[1]);
+    input[1] = -1;
+  }
+  for (;;) {
+    pollfd fds[2] = {{output[0], POLLIN, 0}, {input[1], POLLOUT, 0}};
+    if (poll(fds, input[1] >= 0 ? 2 : 1, 30000) <= 0) break;
+    if (input[1] >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      ssize_t n = write(input[1], request.body.data() + written, request.body.size() - written);
+      if (n > 0) written += static_cast<size_t>(n);
+      if (n <= 0 || written == request.body.size()) {
+        close(input[1]);
+        input[1] = -1;
+      }
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP)) {
+      char buffer[65536];
+      ssize_t n = read(output[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      output_text.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  if (input[1] >= 0) close(input[1]);
+  close(output[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  CgiAnswer answer;
+  answer.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  Parse(output_text, answer);
+  return answer;
+}
+
+std::string FormEncode(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (unsigned char c : text) {
+    if (isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~')
+      encoded += static_cast<char>(c);
+    else if (c == ' ')
+      encoded += '+';
+    else
+      encoded += std::string("%") + kHex[c >> 4] + kHex[c & 15];
+  }
+  return encoded;
+}
+
+}  // namespace tunora_test

@@ -1,0 +1,47 @@
+// Runs one of the web front end's CGI programs the way lighttpd does: a
+// fresh process with the CGI variables of one request and its body on
+// standard input; the answer's header block and body come back parsed.
+#ifndef TUNORA_TESTS_WEB_CGI_RUNNER_H
+#define TUNORA_TESTS_WEB_CGI_RUNNER_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tunora_test {
+
+struct CgiRequest {
+  std::string method = "GET";
+  std::string query;                             // QUERY_STRING
+  std::string body;                              // for a POST, sent as application/x-www-form-urlencoded
+  std::string pathInfo;                          // PATH_INFO
+  std::string cookie;                            // HTTP_COOKIE, e.g. "id=..."
+  bool sameOrigin = true;                        // an Origin header equal to the server's own
+  std::map<std::string, std::string> variables;  // any further ones (HTTP_RANGE, ...)
+};
+
+struct CgiAnswer {
+  int status = 0;                    // from the Status header, 200 without one
+  std::vector<std::string> headers;  // "Name: value", in order, Status included
+  std::string body;
+  int exitCode = -1;
+
+  // The value of the first header of that name (case-insensitive), or "".
+  std::string Header(const std::string& name) const;
+  std::vector<std::string> HeadersNamed(const std::string& name) const;
+};
+
+// The server's own origin in every request.
+constexpr char kTestHost[] = "tunora.test:8080";
+
+// program: the file name in the CGI folder, e.g. "login.cgi". `environment`
+// holds the server's settings (TUNORA_SIM_ROOT, ...).
+CgiAnswer RunCgi(const std::string& program, const CgiRequest& request,
+                 const std::map<std::string, std::string>& environment);
+
+// "a b&c" -> "a+b%26c"
+std::string FormEncode(const std::string& text);
+
+}  // namespace tunora_test
+
+#endif

@@ -1,0 +1,97 @@
+// playlist.cgi through its binary, and the programs run as the unprivileged
+// account lighttpd's configuration names.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "tunora_sim/admin.h"
+#include "web_appliance.h"
+
+namespace tunora_test {
+namespace {
+
+class PlaylistProgram : public WebTest {
+ protected:
+  static CgiAnswer Create(const std::string& body, const std::string& user = "alice") {
+    return Post("playlist.cgi", body, CookieOf(user));
+  }
+  static std::string PersonalFolder() {
+    return tunora_sim::FindUser("alice")->spec.personalLibraryFolder + "/playlists";
+  }
+};
+
+TEST_F(PlaylistProgram, SameNameTwiceGetsANumber) {
+  Json::Value first = ParseJson(Create("name=Mix&shared=0").body);
+  Json::Value second = ParseJson(Create("name=Mix&shared=0").body);
+  EXPECT_EQ(first["name"].asString(), "Mix");
+  EXPECT_EQ(second["name"].asString(), "Mix(1)");
+  EXPECT_EQ(second["folder"].asString(), "personal");
+  EXPECT_FALSE(second["shared"].asBool());
+  EXPECT_TRUE(std::filesystem::exists(PersonalFolder() + "/Mix.m3u"));
+  EXPECT_TRUE(std::filesystem::exists(PersonalFolder() + "/Mix(1).m3u"));
+
+  Json::Value shared = ParseJson(Create("name=Party&shared=1", "bob").body);
+  EXPECT_EQ(shared["name"].asString(), "Party");
+  EXPECT_EQ(shared["folder"].asString(), "shared");
+  EXPECT_TRUE(std::filesystem::exists("/var/services/music/playlists/Party.m3u"));
+}
+
+TEST_F(PlaylistProgram, NamesThatAreNotPlainAreRefused) {
+  for (const char* body : {"name=", "shared=0", "name=..%2Fescape&shared=0", "name=a%2Fb&shared=0",
+                           "name=.hidden&shared=0", "name=a%0Ab&shared=0", "name=Mix&shared=yes"}) {
+    CgiAnswer answer = Create(body);
+    EXPECT_EQ(answer.status, 400) << body << ": " << answer.body;
+  }
+  EXPECT_FALSE(std::filesystem::exists(PersonalFolder() + "/../escape.m3u"));
+  CgiRequest crossSite;
+  crossSite.method = "POST";
+  crossSite.body = "name=Cross&shared=0";
+  crossSite.cookie = CookieOf("alice");
+  crossSite.sameOrigin = false;
+  EXPECT_EQ(Run("playlist.cgi", crossSite).status, 403);
+  EXPECT_FALSE(std::filesystem::exists(PersonalFolder() + "/Cross.m3u"));
+}
+
+// As on the appliance: the programs work as an unprivileged account and
+// keep saved uid 0 for the library's run-as guard.
+TEST_F(PlaylistProgram, ProgramsRunAsTheConfiguredAccount) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to lower the ids";
+  struct passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root_))
+    lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid);
+  lchown(root_.c_str(), nobody->pw_uid, nobody->pw_gid);
+  // A separate session file owned by that account: start without one.
+  std::filesystem::remove("/tmp/tunora_iphone.user");
+  std::filesystem::remove("/tmp/tunora_iphone.user.lock");
+
+  std::map<std::string, std::string> server = Server();
+  server["TUNORA_CGI_USER"] = "nobody";
+  // A process that changed its ids cannot be traced, which LeakSanitizer needs.
+  server["ASAN_OPTIONS"] = "detect_leaks=0";
+  CgiRequest login;
+  login.method = "POST";
+  login.body = "user=alice&password=alice-secret";
+  CgiAnswer answer = RunCgi("login.cgi", login, server);
+  ASSERT_EQ(answer.status, 200) << answer.body;
+  struct stat status;
+  ASSERT_EQ(stat("/tmp/tunora_iphone.user", &status), 0);
+  EXPECT_EQ(status.st_uid, nobody->pw_uid);
+
+  CgiRequest create;
+  create.method = "POST";
+  create.body = "name=Nightly&shared=0";
+  create.cookie = answer.Header("Set-Cookie");
+  CgiAnswer created = RunCgi("playlist.cgi", create, server);
+  EXPECT_EQ(created.status, 200) << created.body;
+  EXPECT_TRUE(std::filesystem::exists(PersonalFolder() + "/Nightly.m3u"));
+
+  CgiRequest unknown = login;
+  server["TUNORA_CGI_USER"] = "no-such-account-here";
+  EXPECT_EQ(RunCgi("login.cgi", unknown, server).status, 500) << "never runs on as root";
+}
+
+}  // namespace
+}  // namespace tunora_test

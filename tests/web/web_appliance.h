@@ -1,0 +1,53 @@
+// A small appliance for the CGI programs' tests, seeded once per test suite
+// in the sandbox's private /tmp: users alice (personal library), bob and
+// admin; shared songs 1 (with a PNG cover) and 2 (none) of 2000 frames
+// each; alice's personal song 1 (with a JPEG cover); two favorite stations,
+// one on the local radio server, one elsewhere.
+#ifndef TUNORA_TESTS_WEB_WEB_APPLIANCE_H
+#define TUNORA_TESTS_WEB_WEB_APPLIANCE_H
+
+#include <gtest/gtest.h>
+#include <json/value.h>
+
+#include <map>
+#include <string>
+
+#include "cgi_runner.h"
+
+namespace tunora_test {
+
+constexpr int kSongFrames = 2000;  // MPEG-1 Layer III, 128 kbit/s, 44.1 kHz: 417 bytes each
+constexpr char kLocalRadio[] = "http://127.0.0.1:9";
+
+class WebTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override;
+
+  // The settings lighttpd's configuration gives every program.
+  static std::map<std::string, std::string> Server();
+  static CgiAnswer Run(const std::string& program, const CgiRequest& request) {
+    return RunCgi(program, request, Server());
+  }
+  // A live session's cookie ("id=..."), logged in once per suite.
+  static std::string CookieOf(const std::string& user);
+  static std::string NewSession(const std::string& user);
+
+  static CgiAnswer Get(const std::string& program, const std::string& query, const std::string& cookie);
+  static CgiAnswer Post(const std::string& program, const std::string& body, const std::string& cookie);
+
+  static std::string root_;            // the simulator root
+  static std::string sharedSongPath_;  // shared song 1
+  static std::string coverPng_;        // its picture
+  static std::string personalCoverJpeg_;
+
+ private:
+  static std::map<std::string, std::string> cookies_;
+};
+
+Json::Value ParseJson(const std::string& text);
+
+}  // namespace tunora_test
+
+#endif

@@ -1,0 +1,81 @@
+// GET getcover.cgi/ebdart/ID.jpg[?library=personal]: the path the library
+// writes as a song's cover. Answers the picture embedded in the song's
+// file, found by id through the music library, or the default picture.
+#include <taglib/attachedpictureframe.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+
+#include <regex>
+
+#include "web/cgi/answer.h"
+#include "web/cgi/default_cover.h"
+#include "web/cgi/http_error.h"
+#include "web/cgi/media_lookup.h"
+#include "web/cgi/program.h"
+#include "web/cgi/session_check.h"
+
+namespace tunora_web {
+namespace {
+
+struct Picture {
+  std::string type;
+  std::string bytes;
+};
+
+std::string ImageType(const std::string& declared, const std::string& bytes) {
+  if (declared == "image/jpeg" || declared == "image/png" || declared == "image/gif" ||
+      declared == "image/webp")
+    return declared;
+  if (bytes.compare(0, 4, "\x89PNG") == 0) return "image/png";
+  if (bytes.compare(0, 3, "GIF") == 0) return "image/gif";
+  return "image/jpeg";
+}
+
+// The front cover when the tag names one, else the first picture.
+bool EmbeddedPicture(const char* path, Picture& picture) {
+  TagLib::MPEG::File file(path, false);
+  if (!file.isValid() || file.ID3v2Tag() == nullptr) return false;
+  const TagLib::ID3v2::FrameList& frames = file.ID3v2Tag()->frameListMap()["APIC"];
+  const TagLib::ID3v2::AttachedPictureFrame* chosen = nullptr;
+  for (TagLib::ID3v2::Frame* frame : frames) {
+    auto* attached = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame);
+    if (attached == nullptr || attached->picture().isEmpty()) continue;
+    if (chosen == nullptr || attached->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover)
+      chosen = attached;
+    if (attached->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover) break;
+  }
+  if (chosen == nullptr) return false;
+  picture.bytes.assign(chosen->picture().data(), chosen->picture().size());
+  picture.type = ImageType(chosen->mimeType().to8Bit(), picture.bytes);
+  return true;
+}
+
+void GetCover(const Request& request) {
+  RequireMethod(request, "GET");
+  SessionUser user = RequireSession(request);
+  static const std::regex kCoverPath("/ebdart/([1-9][0-9]{0,8})\\.jpg");
+  std::smatch match;
+  if (!std::regex_match(request.pathInfo(), match, kCoverPath))
+    throw HttpError(404, "There is no such picture.");
+  std::optional<std::string> library = request.Param("library");
+  if (library && *library != "personal" && *library != "shared")
+    throw HttpError(400, "The library is \"shared\" or \"personal\".");
+  std::string id = match[1].str();
+  if (library && *library == "personal") id = "PersonalLibrary_" + id;
+  std::unique_ptr<_PLAYLIST_REC> song = ResolvePlayable(user.name, id);
+
+  Picture picture;
+  if (!EmbeddedPicture(song->szPath, picture)) picture = Picture{"image/svg+xml", kDefaultCoverSvg};
+  WriteHeader("Status: 200 OK");
+  WriteHeader("Content-Type: " + picture.type);
+  WriteHeader("Content-Length: " + std::to_string(picture.bytes.size()));
+  WriteHeader("Cache-Control: private, max-age=3600");
+  fputs("\r\n", stdout);
+  fwrite(picture.bytes.data(), 1, picture.bytes.size(), stdout);
+  fflush(stdout);
+}
+
+}  // namespace
+}  // namespace tunora_web
+
+int main() { return tunora_web::RunProgram(tunora_web::GetCover); }

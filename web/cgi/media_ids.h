@@ -1,0 +1,24 @@
+// The media ids a phone may send, checked before any of them reaches the
+// library: a shared song number, "PersonalLibrary_" and a number, a radio
+// station of a list ("inetradio_favorite 0"), or a playlist entry ("PLSID"
+// and six more fields). Nothing else, so no text of the client's can act
+// as a path or a second id.
+#ifndef TUNORA_WEB_MEDIA_IDS_H
+#define TUNORA_WEB_MEDIA_IDS_H
+
+#include <string>
+#include <vector>
+
+namespace tunora_web {
+
+enum class MediaKind { kSharedSong, kPersonalSong, kStation, kPlaylistEntry, kInvalid };
+
+MediaKind KindOfMediaId(const std::string& id);
+
+// Splits the client's list at "_VANOSPTR_"; an empty text gives no ids.
+std::vector<std::string> SplitIdList(const std::string& list);
+std::string JoinIdList(const std::vector<std::string>& ids);
+
+}  // namespace tunora_web
+
+#endif

@@ -1,0 +1,82 @@
+#include "web/cgi/media_lookup.h"
+
+#include <stdlib.h>
+
+#include "tunora_iphone.h"
+#include "web/cgi/http_error.h"
+#include "web/cgi/media_ids.h"
+
+namespace tunora_web {
+namespace {
+
+// The library's list, released record by record (each is its own heap block).
+std::vector<std::unique_ptr<_PLAYLIST_REC>> Records(const std::string& user, const std::string& list) {
+  _PLAYLIST_REC* head = nullptr;
+  int result = GetMediaListFromMixedIDList(user.c_str(), list.c_str(), &head);
+  std::vector<std::unique_ptr<_PLAYLIST_REC>> records;
+  while (head != nullptr) {
+    _PLAYLIST_REC* next = head->pNext;
+    head->pNext = nullptr;
+    records.push_back(std::make_unique<_PLAYLIST_REC>(*head));
+    free(head);
+    head = next;
+  }
+  if (result != 1) throw std::runtime_error("the music library could not resolve the queue");
+  return records;
+}
+
+// A record the library leaves blank stands for an id it could not find.
+bool Found(MediaKind kind, const _PLAYLIST_REC& record) {
+  if (kind == MediaKind::kSharedSong || kind == MediaKind::kPersonalSong) return record.ulID != 0;
+  return record.szPath[0] != '\0';
+}
+
+std::string Quoted(const std::vector<std::string>& ids) {
+  std::string text;
+  for (const std::string& id : ids) text += (text.empty() ? "\"" : ", \"") + id.substr(0, 80) + "\"";
+  return text;
+}
+
+}  // namespace
+
+std::vector<MediaItem> ResolveMedia(const std::string& user, const std::vector<std::string>& ids) {
+  std::vector<MediaKind> kinds;
+  std::vector<std::string> malformed;
+  for (const std::string& id : ids) {
+    kinds.push_back(KindOfMediaId(id));
+    if (kinds.back() == MediaKind::kInvalid) malformed.push_back(id);
+  }
+  if (!malformed.empty()) throw HttpError(400, "Not a media id: " + Quoted(malformed) + ".");
+
+  std::vector<std::unique_ptr<_PLAYLIST_REC>> records = Records(user, JoinIdList(ids));
+  // The library leaves a station or playlist entry it cannot resolve out of
+  // the list; then only one id at a time tells which one it was.
+  if (records.size() != ids.size()) {
+    records.clear();
+    for (const std::string& id : ids) {
+      std::vector<std::unique_ptr<_PLAYLIST_REC>> one = Records(user, id);
+      records.push_back(one.size() == 1 ? std::move(one.front()) : nullptr);
+    }
+  }
+  std::vector<MediaItem> items;
+  std::vector<std::string> missing;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (records[i] == nullptr || !Found(kinds[i], *records[i]))
+      missing.push_back(ids[i]);
+    else
+      items.push_back(MediaItem{ids[i], std::move(records[i])});
+  }
+  if (!missing.empty()) throw HttpError(400, "Not in your music: " + Quoted(missing) + ".");
+  return items;
+}
+
+std::unique_ptr<_PLAYLIST_REC> ResolvePlayable(const std::string& user, const std::string& id) {
+  MediaKind kind = KindOfMediaId(id);
+  if (kind == MediaKind::kInvalid) throw HttpError(400, "Not a media id.");
+  if (kind == MediaKind::kStation) throw HttpError(400, "A station plays from its own stream address.");
+  std::vector<std::unique_ptr<_PLAYLIST_REC>> records = Records(user, id);
+  if (records.size() != 1 || !Found(kind, *records.front())) throw HttpError(404, "There is no such song.");
+  return std::move(records.front());
+}
+
+}  // namespace tunora_web

@@ -1,0 +1,47 @@
+#include "web/cgi/seek_frames.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <memory>
+
+#include "tunora_iphone.h"
+
+namespace tunora_web {
+namespace {
+
+int SamplesPerFrame(const MPEG_HEADER& header) {
+  if (header.layer == 1) return 384;
+  if (header.layer == 3 && header.version != 1) return 576;
+  return 1152;
+}
+
+}  // namespace
+
+int32_t FramesForSeconds(const std::string& path, double seconds) {
+  // The first header after the ID3v2 tag, where the walk itself starts.
+  int64_t position = GetSeekOffset(path.c_str(), 0);
+  FILE* file = fopen(path.c_str(), "rbe");
+  if (file == nullptr) return -1;
+  auto reader = std::make_unique<MP3_READER>();
+  memset(reader.get(), 0, sizeof(MP3_READER));
+  reader->file = file;
+  MPEG_HEADER header;
+  memset(&header, 0, sizeof header);
+  int found = 0;
+  if (fseeko(file, 0, SEEK_END) == 0) {
+    reader->fileLength = ftello(file);
+    // A rejected sync leaves the search on it: step past and look again.
+    for (int tries = 0; found != 1 && tries < 4096 && position < reader->fileLength - 10; ++tries) {
+      found = ParseMPEG(reader.get(), &position, &header);
+      if (found != 1) ++position;
+    }
+  }
+  fclose(file);
+  if (found != 1 || header.sampleRate <= 0) return -1;
+  double frames = floor(seconds * header.sampleRate / SamplesPerFrame(header));
+  return frames > INT32_MAX ? INT32_MAX : static_cast<int32_t>(frames);
+}
+
+}  // namespace tunora_web

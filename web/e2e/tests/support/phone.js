@@ -1,0 +1,66 @@
+// The fixtures every scenario uses: a page that fails the test on any
+// console error, screenshots kept under the build tree, and the login.
+const path = require('path');
+const fs = require('fs');
+const base = require('@playwright/test');
+
+const { expect } = base;
+const shots = path.join(path.resolve(process.env.TUNORA_BUILD_DIR || '../../build/release'), 'web-e2e', 'screenshots');
+
+const test = base.test.extend({
+  // Console errors and uncaught exceptions fail the test, except for the
+  // failed loads that a scenario provokes on purpose and names.
+  page: async ({ page }, use) => {
+    const problems = [];
+    page.expectedErrors = [];
+    page.on('console', (message) => {
+      if (message.type() === 'error' && !page.expectedErrors.some((pattern) => pattern.test(message.text()))) {
+        problems.push(`console: ${message.text()} (${message.location().url})`);
+      }
+    });
+    page.on('pageerror', (error) => problems.push(`uncaught: ${error.message}`));
+    await use(page);
+    expect(problems, 'the page logged errors').toEqual([]);
+  },
+});
+
+async function screenshot(page, name) {
+  fs.mkdirSync(shots, { recursive: true });
+  await page.evaluate(() => document.fonts.ready);
+  await page.screenshot({ path: path.join(shots, `${name}.png`), fullPage: true });
+}
+
+// Every control a thumb can reach is at least 44 px both ways. A radio
+// button counts through the label around it.
+async function expectTouchTargets(page) {
+  const small = await page.evaluate(() => {
+    const targets = document.querySelectorAll('button, a[href], input, select, textarea, label.choice-option');
+    const misses = [];
+    for (const target of targets) {
+      if (target.matches('label.choice-option input')) continue;
+      const box = target.getBoundingClientRect();
+      if (box.width === 0 && box.height === 0) continue;
+      if (box.width < 44 || box.height < 44) {
+        misses.push(`${target.tagName.toLowerCase()} "${(target.textContent || target.getAttribute('aria-label') || '').trim()}" ${Math.round(box.width)}x${Math.round(box.height)}`);
+      }
+    }
+    return misses;
+  });
+  expect(small, 'controls smaller than 44 px').toEqual([]);
+}
+
+// Nothing sticks out sideways on the narrowest phone screen.
+async function expectNoSidewaysScroll(page) {
+  const widths = await page.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
+  expect(widths[0], 'page wider than the screen').toBeLessThanOrEqual(widths[1]);
+}
+
+async function login(page, user) {
+  await page.goto('/3rdparty/Tunora/webUI/');
+  await page.locator('#login-user').fill(user.user);
+  await page.locator('#login-password').fill(user.password);
+  await page.getByRole('button', { name: 'Log in' }).click();
+  await expect(page.locator('#root-menu > li')).toHaveCount(8);
+}
+
+module.exports = { test, expect, screenshot, expectTouchTargets, expectNoSidewaysScroll, login };

@@ -1,0 +1,84 @@
+// Builds elements from plain data. Text from the server only ever becomes
+// text nodes or attribute values, never markup.
+
+const SVG_NS = 'http://www.w3.org/2000/svg';
+
+export function h(tag, attributes = {}, ...children) {
+  const element = document.createElement(tag);
+  for (const [name, value] of Object.entries(attributes)) {
+    if (value === null || value === undefined || value === false) continue;
+    if (name.startsWith('on') && typeof value === 'function') {
+      element.addEventListener(name.slice(2), value);
+    } else if (name === 'dataset') {
+      Object.assign(element.dataset, value);
+    } else {
+      element.setAttribute(name, value === true ? '' : String(value));
+    }
+  }
+  append(element, children);
+  return element;
+}
+
+function append(parent, children) {
+  for (const child of children.flat()) {
+    if (child === null || child === undefined || child === false) continue;
+    parent.append(child instanceof Node ? child : document.createTextNode(String(child)));
+  }
+}
+
+// Glyphs for the page's own controls, drawn on a 24-unit grid.
+const GLYPHS = {
+  back: 'M15 5l-7 7 7 7',
+  chevron: 'M9 5l7 7-7 7',
+  play: 'M8 5.5v13l10.5-6.5z',
+  pause: 'M7.5 5h3v14h-3zM13.5 5h3v14h-3z',
+  next: 'M6 6l8.5 6L6 18zM16.5 6h2.5v12h-2.5z',
+  previous: 'M18 6l-8.5 6L18 18zM7.5 6H5v12h2.5z',
+  plus: 'M12 5v14M5 12h14',
+  close: 'M6 6l12 12M18 6L6 18',
+  queue: 'M4 6h12M4 11h12M4 16h8M17 14v6M14 17h6',
+};
+const FILLED = new Set(['play', 'pause', 'next', 'previous']);
+
+export function glyph(name) {
+  const svg = document.createElementNS(SVG_NS, 'svg');
+  svg.setAttribute('viewBox', '0 0 24 24');
+  svg.setAttribute('aria-hidden', 'true');
+  svg.classList.add('glyph');
+  const path = document.createElementNS(SVG_NS, 'path');
+  path.setAttribute('d', GLYPHS[name]);
+  if (FILLED.has(name)) {
+    path.setAttribute('fill', 'currentColor');
+  } else {
+    path.setAttribute('fill', 'none');
+    path.setAttribute('stroke', 'currentColor');
+    path.setAttribute('stroke-width', '2');
+    path.setAttribute('stroke-linecap', 'round');
+    path.setAttribute('stroke-linejoin', 'round');
+  }
+  svg.append(path);
+  return svg;
+}
+
+export function iconButton(name, label, onclick, extraClass = '') {
+  return h('button', { type: 'button', class: `icon-button ${extraClass}`.trim(), 'aria-label': label, onclick },
+           glyph(name));
+}
+
+export function formatTime(seconds) {
+  if (!Number.isFinite(seconds) || seconds < 0) return '0:00';
+  const whole = Math.floor(seconds);
+  const minutes = Math.floor(whole / 60);
+  const rest = String(whole % 60).padStart(2, '0');
+  if (minutes < 60) return `${minutes}:${rest}`;
+  return `${Math.floor(minutes / 60)}:${String(minutes % 60).padStart(2, '0')}:${rest}`;
+}
+
+let toastTimer = 0;
+export function toast(message) {
+  const box = document.getElementById('toast');
+  box.textContent = message;
+  box.classList.add('shown');
+  clearTimeout(toastTimer);
+  toastTimer = setTimeout(() => box.classList.remove('shown'), 2600);
+}

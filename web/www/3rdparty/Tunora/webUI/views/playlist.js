@@ -1,0 +1,50 @@
+// Creating an empty playlist. The server picks a free name ("Mix", then
+// "Mix(1)"), so the screen shows the name it answered with.
+
+import { h } from '../dom.js';
+
+export function playlistScreen(app) {
+  app.setTitle('New playlist');
+  const name = h('input', { id: 'playlist-name', name: 'name', type: 'text', required: true, maxlength: 200,
+                            autocomplete: 'off', placeholder: 'Road trip' });
+  const personal = h('input', { type: 'radio', name: 'where', value: 'personal', id: 'where-personal', checked: true });
+  const shared = h('input', { type: 'radio', name: 'where', value: 'shared', id: 'where-shared' });
+  const message = h('p', { class: 'form-message', role: 'alert' });
+  const created = h('ul', { class: 'list card', id: 'created-playlists', hidden: true });
+  const submit = h('button', { type: 'submit', class: 'primary wide' }, 'Create');
+
+  async function onsubmit(event) {
+    event.preventDefault();
+    const wanted = name.value.trim();
+    message.textContent = '';
+    if (!wanted) {
+      message.textContent = 'Give the playlist a name.';
+      return;
+    }
+    submit.disabled = true;
+    try {
+      const answer = await app.api.createPlaylist(wanted, shared.checked);
+      const where = answer.shared ? 'shared playlists' : 'your playlists';
+      created.hidden = false;
+      created.append(h('li', { class: 'row created' },
+        h('span', { class: 'row-text' },
+          h('span', { class: 'row-title playlist-name' }, answer.name),
+          h('span', { class: 'row-detail' }, `Created in ${where}`))));
+    } catch (error) {
+      if (!app.expired(error)) message.textContent = error.message;
+    } finally {
+      submit.disabled = false;
+    }
+  }
+
+  const element = h('div', { class: 'playlist' },
+    h('form', { class: 'card form', onsubmit, novalidate: true },
+      h('label', { for: 'playlist-name' }, 'Name'), name,
+      h('fieldset', { class: 'choice' },
+        h('legend', {}, 'Who sees it'),
+        h('label', { class: 'choice-option', for: 'where-personal' }, personal, h('span', {}, 'Only me')),
+        h('label', { class: 'choice-option', for: 'where-shared' }, shared, h('span', {}, 'Everyone (shared)'))),
+      message, submit),
+    created);
+  return { name: 'playlist', element };
+}
