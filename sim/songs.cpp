@@ -32,9 +32,10 @@ uint32_t InsertSong(const Database& db, const SongSpec& given) {
   if (size == 0 && stat(given.path.c_str(), &status) == 0) size = status.st_size;
   std::string title = given.title;
   if (title.empty()) title = given.path.substr(given.path.find_last_of('/') + 1);
-  Statement insert(db,
-                   "INSERT INTO songs(library, id, path, title, artist, album, genre, duration, track, year, "
-                   "bitrate, sample_rate, file_size, composer) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  Statement insert(
+      db,
+      "INSERT INTO songs(library, id, path, title, artist, album, genre, duration, track, year, "
+      "bitrate, sample_rate, file_size, composer) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   insert.Bind(1, given.owner).Bind(2, static_cast<int64_t>(id)).Bind(3, given.path).Bind(4, title);
   insert.Bind(5, given.artist).Bind(6, given.album).Bind(7, given.genre).Bind(8, given.duration);
   insert.Bind(9, given.track).Bind(10, given.year).Bind(11, given.bitrate).Bind(12, given.sampleRate);
