@@ -5,9 +5,11 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dir=$top/build/release
 extra=()
+web=()
 if [ "${1:-}" = "--quick" ]; then
   export TUNORA_BENCH_QUICK=1
   extra+=(--benchmark_min_time=0.01)
+  web+=(--quick)
 fi
 list=$dir/bench/benchmarks.txt
 [ -s "$list" ] || { echo "no benchmarks in $dir"; exit 0; }
@@ -24,3 +26,8 @@ while read -r first rest; do
   echo "---- $(basename "$program")"
   "${run[@]}" "$program" "${extra[@]}"
 done < "$list"
+# The web front end under load, through lighttpd (serve.sh on a free port).
+if [ -x "$dir/web/cgi/login.cgi" ]; then
+  echo "---- web load (bench/web)"
+  bash "$top/bench/web/load-bench.sh" "${web[@]}" --build-dir "$dir"
+fi
