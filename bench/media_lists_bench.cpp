@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "media/id_number.h"
 #include "media/playlist_media_info.h"
 #include "media/playlist_records.h"
 #include "media/radio_media_info.h"
@@ -48,7 +47,7 @@ int WalkingLocalIdList(const char* library, const char* userName, const char* id
        token = strtok_r(nullptr, " ,", &cursor)) {
     _PLAYLIST_REC* record = tunora::NewRecord();
     chain.Append(record);
-    GetMediaByID(lookup, record, static_cast<unsigned long>(tunora::ReadIdNumber(token)));
+    GetMediaByID(lookup, record, static_cast<unsigned long>(strtoll(token, nullptr, 10)));
     snprintf(record->szCoverUrl, 255, "3rdparty/Tunora/webUI/getcover.cgi/ebdart/%lu.jpg",
              static_cast<unsigned long>(record->ulID));
   }
@@ -62,8 +61,8 @@ int WalkingMixedIdList(const char* userName, const char* idList, _PLAYLIST_REC**
   std::string shared, personal;
   for (const std::string& id : ids) {
     if (IsPersonalLibraryID(id.c_str())) {
-      if (tunora::ReadIdNumber(id.c_str() + 16) > 0) personal += id.substr(16) + ", ";
-    } else if (tunora::ReadIdNumber(id.c_str()) > 0) {
+      if (strtoll(id.c_str() + 16, nullptr, 10) > 0) personal += id.substr(16) + ", ";
+    } else if (strtoll(id.c_str(), nullptr, 10) > 0) {
       shared += id + ", ";
     }
   }
@@ -80,7 +79,7 @@ int WalkingMixedIdList(const char* userName, const char* idList, _PLAYLIST_REC**
   for (const std::string& id : ids) {
     _PLAYLIST_REC* record = tunora::NewRecord();
     bool isPersonal = IsPersonalLibraryID(id.c_str());
-    long long number = tunora::ReadIdNumber(isPersonal ? id.c_str() + 16 : id.c_str());
+    long long number = strtoll(isPersonal ? id.c_str() + 16 : id.c_str(), nullptr, 10);
     bool keep = true;
     if (isPersonal) {
       if (number > 0 && personalCursor != nullptr) {

@@ -69,6 +69,18 @@ static_assert(sizeof(float) == 4 && sizeof(double) == 8, "IEEE widths");
 // Text constant of the personal-library id prefix.
 #define SZ_PERSONAL_LIBRARY_PREFIX "PersonalLibrary_"
 
+// Separators of a mixed id list: SZ_ID_LIST_SEPARATOR when the list holds it
+// anywhere, else SZ_ID_LIST_SHORT_SEPARATOR.
+#define SZ_ID_LIST_SEPARATOR "_VANOSPTR_"
+#define SZ_ID_LIST_SHORT_SEPARATOR ", "
+
+// The CGI variables the session calls take the client address from, in this
+// order: the first entry of the forwarded-for list, else the client IP, else
+// the peer address. A check without any of them set is refused.
+#define SZ_FORWARDED_FOR_VARIABLE "HTTP_X_FORWARDED_FOR"
+#define SZ_CLIENT_IP_VARIABLE "HTTP_CLIENT_IP"
+#define SZ_REMOTE_ADDR_VARIABLE "REMOTE_ADDR"
+
 // Results of TunoraIphoneLogin besides 1 and the login test's own codes.
 enum {
   TUNORA_LOGIN_OK = 1,

@@ -1,13 +1,13 @@
 // Songs of one library, from a text of ids to a record list in id order.
+#include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "common/log.h"
-#include "media/id_number.h"
-#include "media/owned_lists.h"
+#include "media/owned_memory.h"
 #include "media/playlist_records.h"
 #include "media/song_index.h"
-#include "media/text_copy.h"
 #include "platform/music_library.h"
 #include "platform/system_sdk.h"
 #include "tunora_iphone.h"
@@ -27,7 +27,7 @@ void FillSong(_PLAYLIST_REC* lookup, const tunora::SongIndex& index, _PLAYLIST_R
     GetMediaByID(lookup, record, 0);  // writes the bad-parameters line
     return;
   }
-  if (!tunora::IsSongNumber(number)) return;
+  if (number < 0 || number > static_cast<long long>(UINT32_MAX)) return;
   uint32_t id = static_cast<uint32_t>(number);
   if (!index.usable()) {
     GetMediaByID(lookup, record, id);
@@ -51,7 +51,7 @@ int GetMediaListFromLocalIDList(const char* library, const char* userName, const
     TN_LOGE("%s:%d Bad parameter.");
     return 0;
   }
-  tunora::TextCopy tokens = tunora::CopyText(idList);
+  tunora::TextCopy tokens(strdup(idList));
   if (!tokens) return 0;
 
   _PLAYLIST_REC* answer = nullptr;
@@ -73,7 +73,7 @@ int GetMediaListFromLocalIDList(const char* library, const char* userName, const
       return 0;  // the records made so far are the caller's
     }
     output.Append(record);
-    FillSong(lookup.get(), index, record, tunora::ReadIdNumber(token));
+    FillSong(lookup.get(), index, record, strtoll(token, nullptr, 10));
     WriteCoverUrl(record);
   }
   return 1;

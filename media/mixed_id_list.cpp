@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "common/log.h"
-#include "media/id_number.h"
-#include "media/owned_lists.h"
+#include "media/owned_memory.h"
 #include "media/playlist_media_info.h"
 #include "media/playlist_records.h"
 #include "media/radio_media_info.h"
@@ -23,8 +22,9 @@
 
 namespace {
 
-constexpr char kLongSeparator[] = "_VANOSPTR_";
-constexpr char kShortSeparator[] = ", ";
+constexpr char kLongSeparator[] = SZ_ID_LIST_SEPARATOR;
+constexpr char kShortSeparator[] = SZ_ID_LIST_SHORT_SEPARATOR;
+// How the gathered song numbers are joined for the library resolver.
 constexpr char kGatherSeparator[] = ", ";
 
 // One id as both passes read it.
@@ -38,7 +38,7 @@ IdReading Read(const std::string& id) {
   IdReading reading;
   reading.personal = IsPersonalLibraryID(id.c_str()) == 1;
   reading.numberText = reading.personal ? RemovePersonalLibraryPrefix(id.c_str()) : id.c_str();
-  reading.number = tunora::ReadIdNumber(reading.numberText);
+  reading.number = strtoll(reading.numberText, nullptr, 10);
   return reading;
 }
 
@@ -162,7 +162,8 @@ extern "C" int GetMediaListFromMixedIDList(const char* userName, const char* idL
   try {
     return BuildList(userName, idList, outList);
   } catch (const std::bad_alloc&) {
-    // gathering the song texts ran out of memory; a C host must not see it
+    // Gathering the song texts ran out of memory. No exception may cross an
+    // export, whatever language the host is written in.
     TN_LOGE("%s:%d Out of memory.");
     return 0;
   }

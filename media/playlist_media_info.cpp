@@ -10,7 +10,7 @@
 
 #include "common/log.h"
 #include "media/clamped_number.h"
-#include "media/owned_lists.h"
+#include "media/owned_memory.h"
 #include "platform/music_library.h"
 #include "platform/system_sdk.h"
 #include "playlist/playlist_folders.h"
@@ -126,7 +126,9 @@ bool GetPlaylistMediaInfo(const char* userName, const char* playlistId, _PLAYLIS
   try {
     return ResolveEntry(userName, playlistId, record);
   } catch (const std::exception& error) {
-    // Copying the fields can run out of memory; a C host must never see it.
+    // Copying the fields can run out of memory. No exception may cross the
+    // export that asked for the entry, whatever language its host is
+    // written in: the id stays unresolved.
     TN_LOGE("%s:%d cannot read playlist id: %s", error.what());
     return false;
   }

@@ -9,7 +9,7 @@
 
 #include "common/log.h"
 #include "media/clamped_number.h"
-#include "media/text_copy.h"
+#include "media/owned_memory.h"
 #include "platform/music_library.h"
 #include "platform/system_sdk.h"
 
@@ -101,7 +101,7 @@ bool ResolveStation(const char* id, _PLAYLIST_REC* record) {
   }
   int index = tunora::ReadIntNumber(lastSpace + 1);
 
-  tunora::TextCopy copy = tunora::CopyText(id);
+  tunora::TextCopy copy(strdup(id));
   if (!copy) {
     TN_LOGE("%s:%d Failed to copy radio item id.");
     return false;
@@ -132,8 +132,9 @@ bool GetRadioMediaInfo(const char* id, _PLAYLIST_REC* record) {
   try {
     return ResolveStation(id, record);
   } catch (const std::exception& error) {
-    // Only the radio service or memory exhaustion can throw here; a host
-    // written in C must never see an exception.
+    // Only the radio service or memory exhaustion can throw here. No
+    // exception may cross the export that asked for the station, whatever
+    // language its host is written in: the id stays unresolved.
     TN_LOGE("%s:%d cannot read station list: %s", error.what());
     return false;
   }

@@ -29,7 +29,6 @@ struct _PLAYLIST_REC {
   int64_t llFileSize;           // size of the file in bytes
   struct _PLAYLIST_REC* pNext;  // next record of the list, null at the end
 };
-typedef struct _PLAYLIST_REC PLAYLIST_REC;
 
 // The record body: every byte in front of the link.
 #define PLAYLIST_REC_BODY_SIZE offsetof(struct _PLAYLIST_REC, pNext)

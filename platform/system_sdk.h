@@ -31,8 +31,6 @@ void VLIBCErrSetEx(int code, const char* sourceFile, int sourceLine);
 const char* VLIBCErrorGetFile(void);
 int VLIBCErrorGetLine(void);
 
-int VLIBSystemTimeToSeed(long value);
-
 // Accounts and rights.
 int VANOUserCheckExpired(const char* userName);
 int VanoCgiTestLoginEx(struct _LOGIN_REC* record, const char* option, const char* appName);

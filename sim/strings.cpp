@@ -59,12 +59,4 @@ char* VLIBCStrTokIndex(char** cursor, const char* delimiters) {
   return token;
 }
 
-// Maps any number onto one of the 64 characters crypt(3) accepts in a salt.
-int VLIBSystemTimeToSeed(long value) {
-  if (auto fault = BeginCall(Call("VLIBSystemTimeToSeed").Number(value))) return *fault;
-  static const char kSaltCharacters[] = "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  unsigned long spread = static_cast<unsigned long>(value) * 2654435761UL;
-  return static_cast<unsigned char>(kSaltCharacters[(spread >> 8) % 64]);
-}
-
 }  // extern "C"

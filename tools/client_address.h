@@ -6,7 +6,7 @@
 
 namespace tunora_tool {
 
-// True when one of HTTP_X_FORWARDED_FOR, HTTP_CLIENT_IP and REMOTE_ADDR is set.
+// True when one of the client address variables of the library is set.
 bool HasClientAddress();
 
 // A hint for reports of commands that need the address.

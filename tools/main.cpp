@@ -8,6 +8,7 @@
 #include "tools/commands.h"
 #include "tools/report.h"
 #include "tools/verbose_log.h"
+#include "tunora_iphone.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ int main(int argc, char** argv) {
   }
 
   if (options.verbose) tunora_tool::EchoLogToStderr();
-  if (!options.clientIp.empty()) setenv("REMOTE_ADDR", options.clientIp.c_str(), 1);
+  if (!options.clientIp.empty()) setenv(SZ_REMOTE_ADDR_VARIABLE, options.clientIp.c_str(), 1);
 
   if (chosen.demo) return tunora_tool::RunDemo(options.json);
   std::string command = app.get_subcommands().front()->get_name();

@@ -47,7 +47,9 @@ void TakeRecords(Report& report, _PLAYLIST_REC* list) {
 
 // The ids one per line, split where the library splits them.
 void AddQueueLines(Report& report, const std::string& user, const std::string& idList) {
-  const std::string separator = idList.find("_VANOSPTR_") != std::string::npos ? "_VANOSPTR_" : ", ";
+  const std::string separator = idList.find(SZ_ID_LIST_SEPARATOR) != std::string::npos
+                                    ? SZ_ID_LIST_SEPARATOR
+                                    : SZ_ID_LIST_SHORT_SEPARATOR;
   std::vector<std::string> ids;
   for (size_t start = 0;;) {
     size_t end = idList.find(separator, start);
@@ -73,7 +75,7 @@ void Finish(Report& report, int result, _PLAYLIST_REC* list, const char* functio
 
 std::string JoinIdList(const std::vector<std::string>& ids) {
   std::string list;
-  for (const std::string& id : ids) list += (list.empty() ? "" : "_VANOSPTR_") + id;
+  for (const std::string& id : ids) list += (list.empty() ? "" : SZ_ID_LIST_SEPARATOR) + id;
   return list;
 }
 

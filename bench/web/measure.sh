@@ -7,7 +7,7 @@
 # logged in, or a CGI program still running afterwards.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-clients=32
+clients=${TUNORA_BENCH_CLIENTS:-32}
 seconds=${TUNORA_BENCH_SECONDS:-30}
 api=$TUNORA_WEB_URL/3rdparty/Tunora/webUI
 password=$(echo "$TUNORA_DEMO_USERS" | grep -o '"password":"[^"]*","personal":true,"user":"alice"' |
@@ -37,12 +37,17 @@ static=$(measure static)
 cgi=$(measure cgi)
 
 # Nothing may be left behind: the sessions are exactly the ones logged in,
-# and every CGI process has ended.
-sleep 0.5
+# and every CGI process of this server has ended (those wrk cut off get a
+# few seconds).
+cgi_running() { ps -o comm= --ppid "$TUNORA_WEB_SERVER_PID" | grep -c '\.cgi$' || true; }
+for _ in $(seq 50); do
+  [ "$(cgi_running)" = 0 ] && break
+  sleep 0.1
+done
 records=$(grep -c . /tmp/tunora_iphone.user || true)
 missing=0
 for cookie in $cookies; do grep -q ":${cookie#id=}:" /tmp/tunora_iphone.user || missing=$((missing + 1)); done
-left=$(ps -eo comm= | grep -c '\.cgi$' || true)
+left=$(cgi_running)
 
 echo "$static" "$cgi" "$records" "$missing" "$left" | awk -v clients="$clients" '{
   # result MODE requests rps p50 p99 errors unexpected 5xx (twice), then the checks

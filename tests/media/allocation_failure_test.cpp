@@ -45,69 +45,69 @@ TEST_F(AllocationFailureTest, LocalIdList) {
   const char* ids = "12, 7, 99, 12";
   const std::vector<std::string> full = {"Twelve", "Seven", "", "Twelve"};
   bool sawIndexFallback = false;
-  for (long failAt = 0;; ++failAt) {
-    SCOPED_TRACE(failAt);
-    _PLAYLIST_REC* list = nullptr;
-    tunora_test::ArmAllocationFailure(failAt);
-    int result = GetMediaListFromLocalIDList("actual_shared", "alice", ids, &list);
-    tunora_test::DisarmAllocationFailure();
-    std::vector<std::string> titles = Titles(list);
-    std::vector<std::string> lines = TakeLogLines();
-    tunora::FreeRecordList(list);
-    if (!tunora_test::AllocationFailed()) {
-      EXPECT_EQ(result, 1);
-      EXPECT_EQ(titles, full);
-      EXPECT_TRUE(sawIndexFallback);
-      break;
-    }
-    if (result == 1) {
-      // Without its index the call walks the lookup list: same records.
-      EXPECT_EQ(titles, full);
-      EXPECT_TRUE(lines.empty());
-      sawIndexFallback = true;
-    } else if (titles.empty() && lines.empty()) {
-      // The private copy of the list: no message, no database query.
-      EXPECT_TRUE(tunora_sim::TakeCalls().size() == 1);
-    } else {
-      EXPECT_TRUE(IsPrefix(titles, full));
-      EXPECT_EQ(lines, std::vector<std::string>{"tunora_iphone:N Failed to calloc."});
-    }
-    tunora_sim::TakeCalls();
-  }
+  _PLAYLIST_REC* list = nullptr;
+  int result = 0;
+  tunora_test::ForEachAllocationFailure(
+      [&] {
+        list = nullptr;
+        result = GetMediaListFromLocalIDList("actual_shared", "alice", ids, &list);
+      },
+      [&](bool failed) {
+        std::vector<std::string> titles = Titles(list);
+        std::vector<std::string> lines = TakeLogLines();
+        tunora::FreeRecordList(list);
+        size_t calls = tunora_sim::TakeCalls().size();
+        if (!failed) {
+          EXPECT_EQ(result, 1);
+          EXPECT_EQ(titles, full);
+          EXPECT_TRUE(sawIndexFallback);
+        } else if (result == 1) {
+          // Without its index the call walks the lookup list: same records.
+          EXPECT_EQ(titles, full);
+          EXPECT_TRUE(lines.empty());
+          sawIndexFallback = true;
+        } else if (titles.empty() && lines.empty()) {
+          // The private copy of the list: no message, no database query.
+          EXPECT_EQ(calls, 1u);
+        } else {
+          EXPECT_TRUE(IsPrefix(titles, full));
+          EXPECT_EQ(lines, std::vector<std::string>{"tunora_iphone:N Failed to calloc."});
+        }
+      });
 }
 
 TEST_F(AllocationFailureTest, MixedIdList) {
   const char* ids = "12, inetradio_favorite 0, PersonalLibrary_5, 7, PersonalLibrary_12, foo";
   const std::vector<std::string> full = {"Twelve", "Fav zero", "Five", "Seven", "Alice's twelve"};
   std::vector<std::string> failedLines;
-  for (long failAt = 0;; ++failAt) {
-    SCOPED_TRACE(failAt);
-    _PLAYLIST_REC* list = nullptr;
-    tunora_test::ArmAllocationFailure(failAt);
-    int result = GetMediaListFromMixedIDList("alice", ids, &list);
-    tunora_test::DisarmAllocationFailure();
-    std::vector<std::string> titles = Titles(list);
-    std::vector<std::string> lines = TakeLogLines();
-    tunora::FreeRecordList(list);
-    if (!tunora_test::AllocationFailed()) {
-      EXPECT_EQ(result, 1);
-      EXPECT_EQ(titles, full);
-      break;
-    }
-    if (result == 1) {
-      // A radio id that could not be copied is left out, nothing else.
-      EXPECT_TRUE(IsSubsequence(titles, full)) << ::testing::PrintToString(titles);
-    } else {
-      // A failed song lookup hands nothing over; a failed record keeps
-      // the records appended before it.
-      EXPECT_TRUE(IsPrefix(titles, full)) << ::testing::PrintToString(titles);
-      ASSERT_FALSE(lines.empty());
-      failedLines.push_back(lines.back());
-      if (lines.back() != "tunora_iphone:N Failed to calloc.") {
-        EXPECT_TRUE(titles.empty()) << lines.back();
-      }
-    }
-  }
+  _PLAYLIST_REC* list = nullptr;
+  int result = 0;
+  tunora_test::ForEachAllocationFailure(
+      [&] {
+        list = nullptr;
+        result = GetMediaListFromMixedIDList("alice", ids, &list);
+      },
+      [&](bool failed) {
+        std::vector<std::string> titles = Titles(list);
+        std::vector<std::string> lines = TakeLogLines();
+        tunora::FreeRecordList(list);
+        if (!failed) {
+          EXPECT_EQ(result, 1);
+          EXPECT_EQ(titles, full);
+        } else if (result == 1) {
+          // A radio id that could not be copied is left out, nothing else.
+          EXPECT_TRUE(IsSubsequence(titles, full)) << ::testing::PrintToString(titles);
+        } else {
+          // A failed song lookup hands nothing over; a failed record keeps
+          // the records appended before it.
+          EXPECT_TRUE(IsPrefix(titles, full)) << ::testing::PrintToString(titles);
+          ASSERT_FALSE(lines.empty());
+          failedLines.push_back(lines.back());
+          if (lines.back() != "tunora_iphone:N Failed to calloc.") {
+            EXPECT_TRUE(titles.empty()) << lines.back();
+          }
+        }
+      });
   // Each way of failing was met at least once.
   for (const char* line :
        {"tunora_iphone:N get shared local media list failed.",

@@ -1,10 +1,14 @@
 #include "failing_alloc.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
+
+#include <string>
 
 extern "C" {
 void* __real_malloc(size_t size);
 void* __real_calloc(size_t count, size_t size);
+char* __real_strdup(const char* text);
 }
 
 namespace {
@@ -29,22 +33,25 @@ void* __wrap_malloc(size_t size) { return FailThisCall() ? nullptr : __real_mall
 void* __wrap_calloc(size_t count, size_t size) {
   return FailThisCall() ? nullptr : __real_calloc(count, size);
 }
+char* __wrap_strdup(const char* text) { return FailThisCall() ? nullptr : __real_strdup(text); }
 }
 
 namespace tunora_test {
 
-void ArmAllocationFailure(long failAt) {
-  failAtCall = failAt;
-  counted = 0;
-  failed = false;
-  armed = true;
+void ForEachAllocationFailure(const std::function<void()>& call,
+                              const std::function<void(bool failed)>& check) {
+  for (long failAt = 0;; ++failAt) {
+    SCOPED_TRACE("allocation " + std::to_string(failAt) + " fails");
+    failAtCall = failAt;
+    counted = 0;
+    failed = false;
+    armed = true;
+    call();
+    armed = false;
+    const bool hit = failed;
+    check(hit);
+    if (!hit) return;
+  }
 }
-
-long DisarmAllocationFailure() {
-  armed = false;
-  return counted;
-}
-
-bool AllocationFailed() { return failed; }
 
 }  // namespace tunora_test

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "child_checks.h"
 #include "media/playlist_records.h"
 #include "media_fixture.h"
 #include "syslog_capture.h"
@@ -215,40 +216,36 @@ TEST_F(PlaylistMediaInfoTest, OnlyThePreferenceLookupRunsAsRoot) {
   TUNORA_REQUIRE_ROOT();
   chmod(root_.path().c_str(), 0755);
   std::string id = EntryId({"Road trip", "0", "yes", "0", "0", "1"});
-  tunora_test::ChildResult child = tunora_test::RunInChild([&]() -> std::string {
-    if (setresgid(-1, 100, -1) != 0 || setresuid(-1, 1001, -1) != 0) return "cannot drop the effective ids";
+  tunora_test::ExpectChildPasses([&](tunora_test::ChildChecks& check) {
+    if (!check.True("effective ids dropped", setresgid(-1, 100, -1) == 0 && setresuid(-1, 1001, -1) == 0))
+      return;
     _PLAYLIST_REC record = {};
-    if (!GetPlaylistMediaInfo("alice", id.c_str(), &record)) return "the entry was not found";
-    if (std::string(record.szTitle) != "r1") return std::string("wrong entry ") + record.szTitle;
-    if (preferenceEuid != 0 || preferenceEgid != 0) return "the preference folder was not looked up as root";
-    if (parseEuid != 1001) return "the file was parsed as " + std::to_string(parseEuid);
-    if (geteuid() != 1001 || getegid() != 100) return "the effective ids did not come back";
-    return "";
+    if (!check.True("entry found", GetPlaylistMediaInfo("alice", id.c_str(), &record))) return;
+    check.Equal("entry", std::string(record.szTitle), "r1");
+    check.Equal("preference folder looked up as (euid, egid)", std::make_pair(preferenceEuid, preferenceEgid),
+                std::make_pair(0u, 0u));
+    check.Equal("file parsed as euid", parseEuid, 1001u);
+    check.Equal("effective ids after", std::make_pair(geteuid(), getegid()), std::make_pair(1001u, 100u));
   });
-  EXPECT_EQ(child.failure, "");
-  EXPECT_EQ(child.exitCode, 0);
 }
 
 TEST_F(PlaylistMediaInfoTest, NoRootNoPersonalPlaylistByName) {
   TUNORA_REQUIRE_ROOT();
   chmod(root_.path().c_str(), 0755);
   std::string id = EntryId({"Road trip", "0", "yes", "0", "0", "0"});
-  tunora_test::ChildResult child = tunora_test::RunInChild([&]() -> std::string {
-    if (setresgid(100, 100, 100) != 0 || setresuid(1001, 1001, 1001) != 0) return "cannot drop the ids";
+  tunora_test::ExpectChildPasses([&](tunora_test::ChildChecks& check) {
+    if (!check.True("ids dropped", setresgid(100, 100, 100) == 0 && setresuid(1001, 1001, 1001) == 0)) return;
     tunora_test::ClearLogs();
     tunora_sim::TakeCalls();
     _PLAYLIST_REC record = {};
-    if (GetPlaylistMediaInfo("alice", id.c_str(), &record)) return "found without root";
+    check.True("not found without root", !GetPlaylistMediaInfo("alice", id.c_str(), &record));
     std::vector<std::string> lines = TakeLogLines();
-    if (lines.empty() || lines.back() != "tunora_iphone:N Failed to run as root.")
-      return "lines: " + ::testing::PrintToString(lines);
+    check.Equal("last log line", lines.empty() ? std::string() : lines.back(),
+                "tunora_iphone:N Failed to run as root.");
     for (const std::string& call : tunora_sim::TakeCalls())
-      if (call.rfind("VANOUserPreferenceDirGet", 0) == 0 || call.rfind("VANOPlaylistParseByPath", 0) == 0)
-        return "called " + call;
-    return "";
+      check.True(("not called: " + call).c_str(), call.rfind("VANOUserPreferenceDirGet", 0) != 0 &&
+                                                      call.rfind("VANOPlaylistParseByPath", 0) != 0);
   });
-  EXPECT_EQ(child.failure, "");
-  EXPECT_EQ(child.exitCode, 0);
 }
 
 TEST_F(PlaylistMediaInfoTest, OneRecordAtItsPlaceInAMixedList) {

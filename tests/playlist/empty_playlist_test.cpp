@@ -430,15 +430,13 @@ constexpr gid_t kWebGroup = 3002;
 TEST_F(EmptyPlaylistTest, SteppedDownCgiWritesAsItselfAndFoldersAsRoot) {
   GiveTreeTo(dir_.path(), kWebUser, kWebGroup);
   ASSERT_EQ(chown(Music().c_str(), 0, 0), 0);  // only root may make its playlist folder
-  ExpectChildPasses([&] {
-    ChildChecks check;
-    if (!tunora_test::StepDown(kWebUser, kWebGroup)) return std::string("setup failed");
+  ExpectChildPasses([&](ChildChecks& check) {
+    if (!check.True("set up", tunora_test::StepDown(kWebUser, kWebGroup))) return;
     Result r = Create("Mix", "alice", 1);
     check.Equal("result", r.result, 1);
     check.Equal("user ids after", tunora_test::UserIds(), "(0, 3001, 0)");
     check.Equal("group ids after", tunora_test::GroupIds(), "(0, 3002, 0)");
     check.Equal("umask after", CurrentUmask(), kHostUmask);
-    return check.failures();
   });
   struct stat folder, file;
   ASSERT_EQ(stat((Music() + "/playlists").c_str(), &folder), 0);
@@ -464,9 +462,8 @@ TEST_F(EmptyPlaylistTest, SwitchFailureAtEachGuardedStepFails) {
   GiveTreeTo(dir_.path(), kWebUser, kWebGroup);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
-    ExpectChildPasses([&] {
-      ChildChecks check;
-      if (!tunora_test::StepDown(kWebUser, kWebGroup)) return std::string("setup failed");
+    ExpectChildPasses([&](ChildChecks& check) {
+      if (!check.True("set up", tunora_test::StepDown(kWebUser, kWebGroup))) return;
       tunora_test::FailIdCall(c.failingCall);
       tunora_test::ClearLogs();
       Result r = Create("Mix", "alice", 1);
@@ -476,7 +473,6 @@ TEST_F(EmptyPlaylistTest, SwitchFailureAtEachGuardedStepFails) {
       check.Equal("log", tunora_test::TakeLogLines(),
                   Lines{"tunora_iphone:N ERROR: IF_RUN_AS(0, 0)", "tunora_iphone:N Failed to run as root."});
       check.Equal("user ids after", tunora_test::UserIds(), "(0, 3001, 0)");
-      return check.failures();
     });
     EXPECT_EQ(Exists(File(Music(), "Mix")), c.written);
     EXPECT_TRUE(tunora_sim::ListRegistrations().empty());

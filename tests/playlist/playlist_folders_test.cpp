@@ -86,15 +86,13 @@ TEST(SharedMusicFolder, MissingLinkFailsWithItsPath) {
 // EnsurePlaylistFolder from a process that stepped down to (kUser, kGroup)
 // under a narrow umask; `work` runs there and may fill in checks.
 void FromSteppedDownProcess(const std::function<void(ChildChecks&)>& work) {
-  ExpectChildPasses([&] {
-    ChildChecks check;
+  ExpectChildPasses([&](ChildChecks& check) {
     umask(077);
-    if (!tunora_test::StepDown(kUser, kGroup)) return std::string("setup failed");
+    if (!check.True("set up", tunora_test::StepDown(kUser, kGroup))) return;
     work(check);
     check.Equal("user ids after", tunora_test::UserIds(), "(0, 1001, 0)");
     check.Equal("group ids after", tunora_test::GroupIds(), "(0, 1002, 0)");
     check.Equal("umask after", CurrentUmask(), 077u);
-    return check.failures();
   });
 }
 
@@ -209,14 +207,12 @@ TEST(EnsurePlaylistFolder, FailsUntouchedWhenRootCannotBeHad) {
   tunora_test::TempDir dir;
   ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
   const std::string folder = dir / "playlists";
-  ExpectChildPasses([&] {
-    ChildChecks check;
-    if (!tunora_test::DropForGood(kUser, kGroup)) return std::string("setup failed");
+  ExpectChildPasses([&](ChildChecks& check) {
+    if (!check.True("set up", tunora_test::DropForGood(kUser, kGroup))) return;
     tunora_test::ClearLogs();
     check.True("failed", !tunora::EnsurePlaylistFolder(folder.c_str(), 2002));
     check.Equal("log", tunora_test::TakeLogLines(),
                 Lines{"tunora_iphone:N ERROR: IF_RUN_AS(0, 0)", "tunora_iphone:N Failed to run as root."});
-    return check.failures();
   });
   // Writable for the dropped process, yet nothing was made in its name.
   EXPECT_FALSE(StatusOf(folder).exists);

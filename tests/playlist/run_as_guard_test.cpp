@@ -31,8 +31,7 @@ bool DropForGood() { return tunora_test::DropForGood(kUser, kGroup); }
 
 TEST(RunAsGuard, AlreadySuperuserMakesNoCall) {
   TUNORA_REQUIRE_ROOT();
-  ExpectChildPasses([] {
-    ChildChecks check;
+  ExpectChildPasses([](ChildChecks& check) {
     TakeIdCalls();
     bool ran = false;
     IF_RUN_AS(0, 0) {
@@ -42,15 +41,13 @@ TEST(RunAsGuard, AlreadySuperuserMakesNoCall) {
     check.Equal("calls", TakeIdCalls(), Calls{});
     check.Equal("user ids", UserIds(), "(0, 0, 0)");
     check.Equal("group ids", GroupIds(), "(0, 0, 0)");
-    return check.failures();
   });
 }
 
 TEST(RunAsGuard, SuperuserWithAnotherGroupSwitchesOnlyTheGroup) {
   TUNORA_REQUIRE_ROOT();
-  ExpectChildPasses([] {
-    ChildChecks check;
-    if (setresgid(-1, kGroup, -1) != 0) return std::string("setup failed");
+  ExpectChildPasses([](ChildChecks& check) {
+    if (!check.True("set up", setresgid(-1, kGroup, -1) == 0)) return;
     TakeIdCalls();
     std::string inside;
     IF_RUN_AS(0, 0) {
@@ -60,7 +57,6 @@ TEST(RunAsGuard, SuperuserWithAnotherGroupSwitchesOnlyTheGroup) {
     check.Equal("calls", TakeIdCalls(), Calls{"setresgid(-1, 0, -1)", "setresgid(-1, 1002, -1)"});
     check.Equal("user ids after", UserIds(), "(0, 0, 0)");
     check.Equal("group ids after", GroupIds(), "(0, 1002, 0)");
-    return check.failures();
   });
 }
 
@@ -93,9 +89,8 @@ class RunAsGuardExit : public ::testing::TestWithParam<Exit> {};
 
 TEST_P(RunAsGuardExit, StepsUpInOrderAndRestoresOnTheWayOut) {
   TUNORA_REQUIRE_ROOT();
-  ExpectChildPasses([] {
-    ChildChecks check;
-    if (!StepDown()) return std::string("setup failed");
+  ExpectChildPasses([](ChildChecks& check) {
+    if (!check.True("set up", StepDown())) return;
     std::string inside;
     try {
       LeaveGuardedBlock(GetParam(), &inside);
@@ -108,7 +103,6 @@ TEST_P(RunAsGuardExit, StepsUpInOrderAndRestoresOnTheWayOut) {
                       "setresgid(-1, 1002, -1)", "setresuid(-1, 1001, -1)"});
     check.Equal("user ids after", UserIds(), "(0, 1001, 0)");
     check.Equal("group ids after", GroupIds(), "(0, 1002, 0)");
-    return check.failures();
   });
 }
 
@@ -117,9 +111,8 @@ INSTANTIATE_TEST_SUITE_P(Exits, RunAsGuardExit,
 
 TEST(RunAsGuard, ProcessThatCannotRegainRootRunsTheAlternativeUnchanged) {
   TUNORA_REQUIRE_ROOT();
-  ExpectChildPasses([] {
-    ChildChecks check;
-    if (!DropForGood()) return std::string("setup failed");
+  ExpectChildPasses([](ChildChecks& check) {
+    if (!check.True("set up", DropForGood())) return;
     tunora_test::ClearLogs();
     bool ran = false;
     std::string alternative;
@@ -141,15 +134,13 @@ TEST(RunAsGuard, ProcessThatCannotRegainRootRunsTheAlternativeUnchanged) {
       check.Equal("priority", logs[0].priority, LOG_AUTH | LOG_ERR);
       check.Equal("text", logs[0].text, "tunora_iphone:" + std::to_string(line) + " ERROR: IF_RUN_AS(0, 0)");
     }
-    return check.failures();
   });
 }
 
 TEST(RunAsGuard, FailedStepKeepsEarlierStepsUntilTheRestore) {
   TUNORA_REQUIRE_ROOT();
-  ExpectChildPasses([] {
-    ChildChecks check;
-    if (!StepDown()) return std::string("setup failed");
+  ExpectChildPasses([](ChildChecks& check) {
+    if (!check.True("set up", StepDown())) return;
     tunora_test::ClearLogs();
     tunora_test::FailIdCall(2);  // the group step
     std::string alternative;
@@ -164,7 +155,6 @@ TEST(RunAsGuard, FailedStepKeepsEarlierStepsUntilTheRestore) {
     check.Equal("user ids after", UserIds(), "(0, 1001, 0)");
     check.Equal("group ids after", GroupIds(), "(0, 1002, 0)");
     check.Equal("log", tunora_test::TakeLogLines(), Calls{"tunora_iphone:N ERROR: IF_RUN_AS(0, 0)"});
-    return check.failures();
   });
 }
 

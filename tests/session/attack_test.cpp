@@ -56,7 +56,7 @@ class SessionAttack : public SessionTest {};
 TEST_F(SessionAttack, PlantedSessionFilesAreNeverUsed) {
   TUNORA_REQUIRE_ROOT();  // for the foreign owner
   AddUser("alice", "wonder");
-  AddUser("bob", "pw", true);
+  AddUser("bob", "pw", MakeAdministrator);
   ASSERT_TRUE(mkdir("/tmp/elsewhere", 0755) == 0 || errno == EEXIST);
   for (const Plant& plant : kPlants) {
     WriteFile(kVictim, kPlanted, 0644);

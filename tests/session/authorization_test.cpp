@@ -28,7 +28,7 @@ class Authorization : public SessionTest {
     SessionTest::SetUp();
     if (IsSkipped()) return;
     for (const char* name : {"alice", "carol", "dave"}) AddUser(name, "pw");
-    AddUser("bob", "pw", true);
+    AddUser("bob", "pw", MakeAdministrator);
     WriteSessionFile(kRecords);
     tunora_sim::TakeCalls();
   }

@@ -2,15 +2,14 @@
 #include <stdlib.h>
 #include <sys/sysinfo.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "child_checks.h"
 #include "platform/system_sdk.h"
 #include "session/login_add_user.h"
 #include "session_fixture.h"
@@ -135,11 +134,7 @@ TEST_F(Login, FlagZeroNeedsNoOptionalText) {
 }
 
 TEST_F(Login, ExpiryDecidesBeforeTheLoginTest) {
-  tunora_sim::UserSpec expired;
-  expired.name = "old";
-  expired.password = "wonder";
-  expired.expired = true;
-  tunora_sim::AddUser(expired);
+  AddUser("old", "wonder", [](tunora_sim::UserSpec& user) { user.expired = true; });
   tunora_sim::TakeCalls();
 
   LoginOutcome outcome = LogIn("old", "wonder");
@@ -182,11 +177,7 @@ TEST_F(Login, PassesTheLoginTestsOwnResultBack) {
 }
 
 TEST_F(Login, RefusesAUserWithoutMusicPermission) {
-  tunora_sim::UserSpec spec;
-  spec.name = "mute";
-  spec.password = "wonder";
-  spec.musicPermission = false;
-  tunora_sim::AddUser(spec);
+  AddUser("mute", "wonder", [](tunora_sim::UserSpec& user) { user.musicPermission = false; });
   LoginOutcome outcome = LogIn("mute", "wonder");
   EXPECT_EQ(outcome.result, -2);
   ExpectNoSession(outcome);
@@ -276,18 +267,14 @@ TEST_F(Login, WritesALongNameThatFitsWhole) {
 TEST_F(Login, ReportsAModeItCannotSet) {
   TUNORA_REQUIRE_ROOT();
   ShareFilesOfRoot({"10.0.0.1:bob:Bob.Session.2:5:5:1"});
-  tunora_test::ChildResult child = tunora_test::RunInChild([] {
-    if (!BecomeNobody()) return std::string("cannot become nobody");
-    std::string output = CaptureStdout([] {
-      if (tunora::LoginAddUser("alice") != 0) printf("added\n");
-    });
-    std::vector<std::string> logs = TakeLogLines();
-    if (output != "") return "printed " + output;
-    if (logs != std::vector<std::string>{"tunora_iphone:N chmod failed, errno: Operation not permitted"})
-      return "logged " + (logs.empty() ? std::string("nothing") : logs[0]);
-    return std::string();
+  tunora_test::ExpectChildPasses([](tunora_test::ChildChecks& check) {
+    if (!check.True("became nobody", BecomeNobody())) return;
+    int added = -1;
+    check.Equal("printed", CaptureStdout([&] { added = tunora::LoginAddUser("alice"); }), "");
+    check.Equal("added", added, 0);
+    check.Equal("log", TakeLogLines(),
+                std::vector<std::string>{"tunora_iphone:N chmod failed, errno: Operation not permitted"});
   });
-  EXPECT_EQ(child.exitCode, 0) << child.failure;
   std::vector<std::string> lines = ReadLines(kSessionFile);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1].rfind("192.0.2.7:alice:", 0), 0u) << lines[1];
@@ -297,43 +284,28 @@ TEST_F(Login, ReportsAModeItCannotSet) {
 TEST_F(Login, DrawsAgainWhileTheIdIsInUse) {
   WriteSessionFile({"10.0.0.1:bob:Bob.Session.2:5:5:1"});
   tunora_sim::SetFault("VLIBCFileGetLine", 1);  // "a record holds this id"
-  int report[2];
-  ASSERT_EQ(pipe(report), 0);
-  fflush(nullptr);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  // The child draws while the fault holds; the test ends the fault meanwhile.
+  tunora_test::CheckedChild child([](tunora_test::ChildChecks& check) {
     double start = Seconds();
-    std::string output = CaptureStdout([] { tunora::LoginAddUser("alice"); });
-    std::string text = std::to_string(Seconds() - start) + " " + CookieId(output) + "\n";
+    std::string id = CookieId(CaptureStdout([] { tunora::LoginAddUser("alice"); }));
+    double seconds = Seconds() - start;
+    std::set<std::string> lookups;
     for (const std::string& call : tunora_sim::TakeCalls())
-      if (call.rfind("VLIBCFileGetLine(", 0) == 0) text += call + "\n";
-    ssize_t wrote = write(report[1], text.data(), text.size());
-    _exit(wrote == static_cast<ssize_t>(text.size()) ? 0 : 1);
-  }
-  close(report[1]);
+      if (call.rfind("VLIBCFileGetLine(", 0) == 0) lookups.insert(call);
+    if (!check.True("session created", !id.empty())) return;
+    // Two taken while the fault held, then the free one.
+    check.True(("three lookups or more: " + ::testing::PrintToString(lookups)).c_str(), lookups.size() >= 3);
+    check.True(("a second a lookup: " + std::to_string(seconds) + " s").c_str(),
+               seconds >= static_cast<double>(lookups.size()) - 0.05);
+    check.Equal("lookups of the id used",
+                lookups.count("VLIBCFileGetLine(/tmp/tunora_iphone.user, " + id + ", 748, 0)"), 1u);
+    std::vector<std::string> records = ReadLines(kSessionFile);
+    check.Equal("records", records.size(), 2u);
+    check.True("the new record is the last", records.back().rfind("192.0.2.7:alice:" + id + ":", 0) == 0);
+  });
   usleep(1500000);
   tunora_sim::ClearFault("VLIBCFileGetLine");
-  std::string text;
-  char chunk[512];
-  for (ssize_t got; (got = read(report[0], chunk, sizeof chunk)) > 0;)
-    text.append(chunk, static_cast<size_t>(got));
-  close(report[0]);
-  waitpid(pid, nullptr, 0);
-
-  std::istringstream lines(text);
-  double seconds = 0;
-  std::string id;
-  lines >> seconds >> id >> std::ws;
-  std::set<std::string> lookups;
-  for (std::string call; std::getline(lines, call);) lookups.insert(call);
-  EXPECT_NE(id, "");
-  EXPECT_GE(lookups.size(), 3u) << text;  // two taken while the fault held, then the free one
-  EXPECT_GE(seconds, static_cast<double>(lookups.size()) - 0.05) << text;
-  EXPECT_EQ(lookups.count("VLIBCFileGetLine(/tmp/tunora_iphone.user, " + id + ", 748, 0)"), 1u) << text;
-  std::vector<std::string> records = ReadLines(kSessionFile);
-  ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[1].rfind("192.0.2.7:alice:" + id + ":", 0), 0u) << records[1];
+  child.ExpectPassed();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "child_checks.h"
 #include "session_fixture.h"
 #include "syslog_capture.h"
 #include "tunora_iphone.h"
@@ -83,17 +84,13 @@ TEST_F(Logout, FailsWhenTheRecordStays) {
 TEST_F(Logout, ReportsARecordAndModeItCannotChange) {
   TUNORA_REQUIRE_ROOT();
   ShareFilesOfRoot(kRecords);
-  tunora_test::ChildResult child = tunora_test::RunInChild([] {
-    if (!BecomeNobody()) return std::string("cannot become nobody");
-    int result = TunoraIphoneLogout("Bob.Session.2");
-    std::vector<std::string> logs = TakeLogLines();
-    if (result != 0) return "logout gave " + std::to_string(result);
-    if (logs != std::vector<std::string>{"tunora_iphone (N) VLIBCFileSetLine Failed.",
-                                         "tunora_iphone:N chmod failed, errno: Operation not permitted"})
-      return "logged " + std::to_string(logs.size()) + " lines: " + (logs.empty() ? std::string() : logs[0]);
-    return std::string();
+  tunora_test::ExpectChildPasses([](tunora_test::ChildChecks& check) {
+    if (!check.True("became nobody", BecomeNobody())) return;
+    check.Equal("logout", TunoraIphoneLogout("Bob.Session.2"), 0);
+    check.Equal("log", TakeLogLines(),
+                std::vector<std::string>{"tunora_iphone (N) VLIBCFileSetLine Failed.",
+                                         "tunora_iphone:N chmod failed, errno: Operation not permitted"});
   });
-  EXPECT_EQ(child.exitCode, 0) << child.failure;
   EXPECT_EQ(ModeOf(kSessionFile), 0666);
   EXPECT_EQ(ReadLines(kSessionFile), kRecords);
 }

@@ -59,13 +59,16 @@ std::string CookieId(const std::string& output) {
   return std::regex_match(output, match, kCookie) ? match[1].str() : "";
 }
 
-void AddUser(const std::string& name, const std::string& password, bool administrator) {
+void AddUser(const std::string& name, const std::string& password,
+             const std::function<void(tunora_sim::UserSpec&)>& change) {
   tunora_sim::UserSpec spec;
   spec.name = name;
   spec.password = password;
-  spec.administrator = administrator;
+  if (change) change(spec);
   tunora_sim::AddUser(spec);
 }
+
+void MakeAdministrator(tunora_sim::UserSpec& user) { user.administrator = true; }
 
 LoginOutcome LogIn(const char* userName, const char* password) {
   _LOGIN_REC record = {userName, password, nullptr, 0};

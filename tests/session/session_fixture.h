@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sandbox.h"
+#include "tunora_sim/admin.h"
 
 namespace session_test {
 
@@ -31,8 +32,13 @@ std::string CaptureStdout(const std::function<void()>& body);
 // exactly one such line.
 std::string CookieId(const std::string& output);
 
-// Adds a user of the simulated appliance with the given rights.
-void AddUser(const std::string& name, const std::string& password, bool administrator = false);
+// Adds a user of the simulated appliance who may log in and use the music
+// application; change, when given, alters the account first (expired, a
+// right taken away, an administrator).
+void AddUser(const std::string& name, const std::string& password,
+             const std::function<void(tunora_sim::UserSpec&)>& change = nullptr);
+// The change that makes the account an administrator's.
+void MakeAdministrator(tunora_sim::UserSpec& user);
 
 struct LoginOutcome {
   int result;

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "child_checks.h"
 #include "session/login_add_user.h"
 #include "session/session_id.h"
 #include "session_fixture.h"
@@ -47,15 +48,14 @@ class SessionIdLogin : public session_test::SessionTest {};
 
 // The host's own generator keeps its sequence across a login.
 TEST_F(SessionIdLogin, LeavesTheHostsRandomGeneratorAlone) {
-  tunora_test::ChildResult child = tunora_test::RunInChild([] {
+  tunora_test::ExpectChildPasses([](tunora_test::ChildChecks& check) {
     srand(4711);
     int first = rand();
     srand(4711);
     std::string output = session_test::CaptureStdout([] { tunora::LoginAddUser("alice"); });
-    if (session_test::CookieId(output).empty()) return "no session: " + output;
-    return rand() == first ? std::string() : std::string("rand() moved");
+    check.True("session created", !session_test::CookieId(output).empty());
+    check.Equal("rand() after the login", rand(), first);
   });
-  EXPECT_EQ(child.exitCode, 0) << child.failure;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "child_checks.h"
 #include "session/session_lock.h"
 #include "session_fixture.h"
 
@@ -67,12 +68,11 @@ class LockHolder {
 
 // Whether another process could take the lock right now.
 bool OthersCanLock() {
-  tunora_test::ChildResult child = tunora_test::RunInChild([] {
+  tunora_test::CheckedChild child([](tunora_test::ChildChecks& check) {
     int fd = open(kLockFile, O_RDWR);
-    if (fd < 0) return std::string("cannot open the lock file");
-    return flock(fd, LOCK_EX | LOCK_NB) == 0 ? std::string() : std::string("locked");
+    if (check.True("lock file opened", fd >= 0)) check.True("lock taken", flock(fd, LOCK_EX | LOCK_NB) == 0);
   });
-  return child.exitCode == 0;
+  return child.Wait().exitCode == 0;
 }
 
 class SessionLock : public SessionTest {};
@@ -153,27 +153,21 @@ TEST_F(SessionLock, RefusesAnythingPlantedAtThePath) {
 
 TEST_F(SessionLock, FailsWhenTheFileCannotBeOpenedOrCreated) {
   TUNORA_REQUIRE_ROOT();
-  tunora_test::ChildResult child = tunora_test::RunInChild([] {
+  tunora_test::ExpectChildPasses([](tunora_test::ChildChecks& check) {
     // Root's lock file is trusted, but not writable for another user.
     int fd = open(kLockFile, O_RDWR | O_CREAT, 0644);
     close(fd);
-    if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
-      return std::string("cannot become nobody");
-    if (tunora::BeginCriticalSection() != -2) return std::string("opened root's 0644 lock file");
-    return std::string();
+    if (!check.True("became nobody", BecomeNobody())) return;
+    check.Equal("lock on root's 0644 lock file", tunora::BeginCriticalSection(), -2);
   });
-  EXPECT_EQ(child.exitCode, 0) << child.failure;
 
   unlink(kLockFile);
   chmod("/tmp", 0755);  // the sandbox's own /tmp: nobody may create files in it now
-  child = tunora_test::RunInChild([] {
-    if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
-      return std::string("cannot become nobody");
-    if (tunora::BeginCriticalSection() != -2) return std::string("created a lock file it may not");
-    return std::string();
+  tunora_test::ExpectChildPasses([](tunora_test::ChildChecks& check) {
+    if (!check.True("became nobody", BecomeNobody())) return;
+    check.Equal("lock where no file may be created", tunora::BeginCriticalSection(), -2);
   });
   chmod("/tmp", 01777);
-  EXPECT_EQ(child.exitCode, 0) << child.failure;
   EXPECT_EQ(ModeOf(kLockFile), -1);
 }
 

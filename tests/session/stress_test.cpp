@@ -1,16 +1,17 @@
 // Many CGI processes logging in, checking and logging out at once.
 #include <gtest/gtest.h>
 #include <stdio.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "child_checks.h"
 #include "session_fixture.h"
 #include "tunora_iphone.h"
 
@@ -23,23 +24,20 @@ constexpr int kUsers = 8;
 
 std::string UserOf(int process) { return "user" + std::to_string(process % kUsers); }
 
-// One process: a session it ends, then one it keeps. Prints
-// "ended <id>" and "kept <id>" on fd, or "error <what>".
-void RunClient(int process, int fd) {
+// One process: a session it ends, then one it keeps, every step checked.
+// Prints "ended <id>" and "kept <id>" on fd.
+void RunClient(int process, int fd, tunora_test::ChildChecks& check) {
   std::string user = UserOf(process);
   std::string report;
   for (const char* kind : {"ended", "kept"}) {
     LoginOutcome outcome = LogIn(user.c_str(), "pw");
     std::string id = CookieId(outcome.output);
+    if (!check.Equal("login", outcome.result, 1) || !check.True("cookie line", !id.empty())) break;
     char name[32] = "";
-    if (outcome.result != 1 || id.empty()) {
-      report += "error login " + std::to_string(outcome.result) + "\n";
-      break;
-    }
-    if (TunoraIphoneIsAuthorized(id.c_str(), name, sizeof name) != 1 || user != name)
-      report += "error check " + id + "\n";
-    if (std::string(kind) == "ended" && TunoraIphoneLogout(id.c_str()) != 1)
-      report += "error logout " + id + "\n";
+    check.Equal(("check of " + id).c_str(), TunoraIphoneIsAuthorized(id.c_str(), name, sizeof name), 1);
+    check.Equal(("user of " + id).c_str(), std::string(name), user);
+    if (std::string(kind) == "ended")
+      check.Equal(("logout of " + id).c_str(), TunoraIphoneLogout(id.c_str()), 1);
     report += std::string(kind) + " " + id + "\n";
   }
   ssize_t wrote = write(fd, report.data(), report.size());
@@ -50,20 +48,17 @@ class SessionStress : public SessionTest {};
 
 TEST_F(SessionStress, ParallelCyclesKeepTheFileExact) {
   for (int user = 0; user < kUsers; ++user) AddUser(UserOf(user), "pw");
-  std::vector<std::pair<pid_t, int>> clients;
+  std::vector<std::unique_ptr<tunora_test::CheckedChild>> clients;
+  std::vector<int> reports;
   for (int process = 0; process < kProcesses; ++process) {
     int report[2];
     ASSERT_EQ(pipe(report), 0);
-    fflush(nullptr);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    clients.push_back(std::make_unique<tunora_test::CheckedChild>([&](tunora_test::ChildChecks& check) {
       close(report[0]);
-      RunClient(process, report[1]);
-      _exit(0);
-    }
+      RunClient(process, report[1], check);
+    }));
     close(report[1]);
-    clients.emplace_back(pid, report[0]);
+    reports.push_back(report[0]);
   }
 
   std::map<std::string, std::string> kept;  // id -> user
@@ -71,15 +66,12 @@ TEST_F(SessionStress, ParallelCyclesKeepTheFileExact) {
   for (int process = 0; process < kProcesses; ++process) {
     std::string text;
     char chunk[256];
-    for (ssize_t got; (got = read(clients[process].second, chunk, sizeof chunk)) > 0;)
-      text.append(chunk, got);
-    close(clients[process].second);
-    int status = 0;
-    waitpid(clients[process].first, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (ssize_t got; (got = read(reports[process], chunk, sizeof chunk)) > 0;) text.append(chunk, got);
+    close(reports[process]);
+    SCOPED_TRACE("process " + std::to_string(process));
+    clients[process]->ExpectPassed();
     std::istringstream lines(text);
     for (std::string kind, value; lines >> kind && std::getline(lines >> std::ws, value);) {
-      if (kind == "error") ADD_FAILURE() << "process " << process << ": " << value;
       if (kind == "kept") kept[value] = UserOf(process);
       if (kind == "ended") ended.insert(value);
     }

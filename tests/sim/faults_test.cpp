@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include "child_checks.h"
 #include "sim_fixture.h"
 #include "tunora_sim/error_codes.h"
 
@@ -37,11 +38,10 @@ TEST_F(FaultsTest, FaultWithoutCodeLeavesErrorStateAndOutputsAlone) {
 
 TEST_F(FaultsTest, FaultsAreSeenByOtherProcesses) {
   tunora_sim::SetFault("VLIBCFileGetLine", 5);
-  tunora_test::ChildResult child = tunora_test::RunInChild([]() -> std::string {
+  tunora_test::ExpectChildPasses([](tunora_test::ChildChecks& check) {
     char buffer[8];
-    return VLIBCFileGetLine("/nonexistent", "k", buffer, sizeof buffer, 0) == 5 ? "" : "fault not seen";
+    check.Equal("faulted call", VLIBCFileGetLine("/nonexistent", "k", buffer, sizeof buffer, 0), 5);
   });
-  EXPECT_EQ(child.exitCode, 0) << child.failure;
 }
 
 TEST_F(FaultsTest, JournalRecordsEveryCall) {

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 
+#include "child_checks.h"
 #include "sim_fixture.h"
 #include "tunora_sim/error_codes.h"
 
@@ -141,30 +143,22 @@ TEST_F(FileLinesTest, ConcurrentAppendersAndRemoversLoseNothing) {
   constexpr int kProcesses = 16, kPerProcess = 40, kPreset = 8 * kPerProcess;
   std::string path = Path("sessions");
   WriteLines(path, 0, kPreset);
-  std::vector<pid_t> children;
+  std::vector<std::unique_ptr<tunora_test::CheckedChild>> children;
   for (int p = 0; p < kProcesses; ++p) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      bool ok = true;
+    children.push_back(std::make_unique<tunora_test::CheckedChild>([&](tunora_test::ChildChecks& check) {
       for (int i = 0; i < kPerProcess; ++i) {
         if (p % 2 == 0) {
-          ok &= VLIBCFileAddLine(path.c_str(), nullptr, Record(kPreset + p * kPerProcess + i).c_str(), 512) ==
-                0;
+          std::string line = Record(kPreset + p * kPerProcess + i);
+          check.Equal(("append " + line).c_str(), VLIBCFileAddLine(path.c_str(), nullptr, line.c_str(), 512),
+                      0);
         } else {
           std::string key = "K" + std::to_string((p / 2) * kPerProcess + i);
-          ok &= VLIBCFileSetLine(path.c_str(), key.c_str(), nullptr, 0) == 1;
+          check.Equal(("remove " + key).c_str(), VLIBCFileSetLine(path.c_str(), key.c_str(), nullptr, 0), 1);
         }
       }
-      _exit(ok ? 0 : 1);
-    }
-    children.push_back(pid);
+    }));
   }
-  for (pid_t pid : children) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  for (auto& child : children) child->ExpectPassed();
   // Left: the lines of the preset not removed (none) and every appended one.
   std::vector<std::string> expected;
   for (int p = 0; p < kProcesses; p += 2)

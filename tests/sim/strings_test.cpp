@@ -1,8 +1,5 @@
-#include <crypt.h>
 #include <string.h>
 #include <unistd.h>
-
-#include <set>
 
 #include "sim_fixture.h"
 
@@ -46,24 +43,6 @@ TEST_F(StringsTest, StrTokIndexTerminatesInPlace) {
   char* none = nullptr;
   EXPECT_EQ(VLIBCStrTokIndex(&none, " "), nullptr);
   EXPECT_EQ(VLIBCStrTokIndex(nullptr, " "), nullptr);
-}
-
-// Two seeds make a salt that the traditional crypt scheme accepts.
-TEST_F(StringsTest, SeedLowByteIsASaltCharacter) {
-  std::set<int> seen;
-  for (long value : {0L, 1L, -1L, 63L, 64L, 12345L, 2147483647L, -2147483647L - 1}) {
-    for (long step = 0; step < 100; ++step) {
-      int c = VLIBSystemTimeToSeed(value + step) & 0xFF;
-      ASSERT_TRUE(c != 0 && strchr("./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", c))
-          << c;
-      seen.insert(c);
-    }
-  }
-  EXPECT_GT(seen.size(), 48u);
-  char salt[3] = {static_cast<char>(VLIBSystemTimeToSeed(7)), static_cast<char>(VLIBSystemTimeToSeed(8)), 0};
-  const char* id = crypt("alice1.2.3.4", salt);
-  ASSERT_NE(id, nullptr);
-  EXPECT_EQ(strlen(id), 13u);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <functional>
 #include <string>
 
 namespace tunora_test {
@@ -27,16 +26,6 @@ inline bool InSandbox() { return getenv("TUNORA_PRIVATE_MOUNTS") != nullptr; }
   do {                                                                                   \
     if (geteuid() != 0) GTEST_SKIP() << "needs root to switch and regain effective ids"; \
   } while (0)
-
-struct ChildResult {
-  int exitCode;         // the child's exit status, or 128 + signal
-  std::string failure;  // what the child reported, empty on success
-};
-
-// Runs body in a forked child, for work that changes process-wide state
-// (effective ids, umask, environment). body returns an empty text on success
-// or a description of what went wrong.
-ChildResult RunInChild(const std::function<std::string()>& body);
 
 // A fresh folder, removed with its contents at destruction.
 class TempDir {

@@ -126,7 +126,7 @@ if [ -n "$run" ]; then
   status=0
   TUNORA_WEB_URL=$url TUNORA_SIM_ROOT=$root TUNORA_TOOL=$build/tools/tunora TUNORA_BUILD_DIR=$build \
     TUNORA_DEMO_USERS=$(cat "$work/users.json") TUNORA_DEMO_SONGS=$(cat "$work/songs.json") \
-    TUNORA_WEB_LOGS=$logs TUNORA_WEB_DOCROOT=$docroot bash -c "$run" || status=$?
+    TUNORA_WEB_LOGS=$logs TUNORA_WEB_DOCROOT=$docroot TUNORA_WEB_SERVER_PID=$web_pid bash -c "$run" || status=$?
   exit "$status"
 fi
 echo "Press Ctrl-C to stop."

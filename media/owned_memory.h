@@ -1,6 +1,9 @@
-// Holders that release a call's own record lists on every path out of it.
-#ifndef TUNORA_MEDIA_OWNED_LISTS_H
-#define TUNORA_MEDIA_OWNED_LISTS_H
+// Holders that release what a call owns (record lists, private copies of
+// texts) on every path out of it.
+#ifndef TUNORA_MEDIA_OWNED_MEMORY_H
+#define TUNORA_MEDIA_OWNED_MEMORY_H
+
+#include <stdlib.h>
 
 #include <memory>
 
@@ -20,6 +23,12 @@ struct FreeRecords {
   void operator()(_PLAYLIST_REC* list) const { FreeRecordList(list); }
 };
 using OwnRecordList = std::unique_ptr<_PLAYLIST_REC, FreeRecords>;
+
+// A strdup'd text; null when memory ran out.
+struct FreeText {
+  void operator()(char* text) const { free(text); }
+};
+using TextCopy = std::unique_ptr<char, FreeText>;
 
 }  // namespace tunora
 

@@ -1,8 +1,8 @@
 // The seek-offset walk done the plain way: every byte through the exported
 // GetByte and ParseMPEG, refilling wherever they refill. GetSeekOffset reads
 // the file its own way and must reach the same offset.
-#ifndef TUNORA_TESTS_MP3_REFERENCE_WALK_H
-#define TUNORA_TESTS_MP3_REFERENCE_WALK_H
+#ifndef TUNORA_TESTS_SUPPORT_REFERENCE_WALK_H
+#define TUNORA_TESTS_SUPPORT_REFERENCE_WALK_H
 
 #include <stdint.h>
 
