@@ -91,8 +91,9 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 int RunDemo(bool asJson) {
   tunora_mounts::Outcome mounts = tunora_mounts::EnterPrivateMounts({});
   if (mounts.entered != tunora_mounts::Entered::kYes) {
-    fprintf(stderr, "tunora demo: %s\n", mounts.problem.c_str());
-    return kExitEnvironment;
+    Report report;
+    report.Fail(kExitEnvironment, mounts.problem);
+    return Emit(report, asJson, "demo");
   }
   const std::string& isolation = mounts.how;
   if (!HasClientAddress()) setenv(SZ_REMOTE_ADDR_VARIABLE, kDemoClientAddress, 1);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "session/client_address.h"
+#include "session/session_store.h"
 #include "session_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "child_checks.h"
 #include "platform/system_sdk.h"
-#include "session/login_add_user.h"
+#include "session/login.h"
 #include "session_fixture.h"
 #include "syslog_capture.h"
 #include "tunora_iphone.h"

@@ -7,8 +7,7 @@
 #include <string>
 
 #include "child_checks.h"
-#include "session/login_add_user.h"
-#include "session/session_id.h"
+#include "session/login.h"
 #include "session_fixture.h"
 
 namespace {

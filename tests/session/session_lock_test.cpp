@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "child_checks.h"
-#include "session/session_lock.h"
+#include "session/session_store.h"
 #include "session_fixture.h"
 
 namespace {
