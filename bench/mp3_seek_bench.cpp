@@ -1,138 +1,148 @@
-// GetSeekOffset walking a 60-minute 128 kbit/s MP3 file (137,813 frames,
-// about 57.6 MB) from the page cache to its end, beside a plain loop of
-// 16 KiB freads over the same file, timed in the same iterations. The
-// figure that matters is the ratio walk / read: the goal is 1.25 at most.
-// For context, the walk done byte by byte through the exported GetByte and
-// ParseMPEG is measured the same way. TUNORA_BENCH_QUICK=1 uses a 2-minute
-// file.
+// GetSeekOffset walking a whole file from the page cache, beside a plain
+// loop of 16 KiB freads over the same file, in alternating pairs.
+//
+// Each file reports, as medians of the pairs with their quartiles:
+//   ratio        the walk / the plain read (the goal: 1.10 at most for the hour);
+//   floor_ratio  the walk's own reading alone / the plain read: the open
+//                (without blocking, fstat, fdopen), unbuffered, fseeko64 to
+//                the end, ftello64, fseeko64 to 0, and 16 KiB freads into
+//                an MP3_READER's window, looking at nothing: the floor of
+//                that way of reading;
+//   over_floor   the walk / that floor;
+//   ns_per_frame the walk's time per frame, and per_frame_vs_3min that
+//                figure over the one of the 3-minute file of the same
+//                kind: about 1 when the time grows linearly.
+// The files are 128 kbit/s: from lame (3, 15, 30 and 60 minutes, the
+// shorter ones cut from the hour) and synthetic (3 and 60 minutes). For
+// context, the walk done byte by byte through the exported GetByte and
+// ParseMPEG is measured beside the read as well. TUNORA_BENCH_QUICK=1 uses
+// the 3-minute files only and a few pairs.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdio.h>
-#include <stdlib.h>
-#include <unistd.h>
+#include <string.h>
+#include <sys/stat.h>
 
-#include <chrono>
+#include <map>
 #include <string>
-#include <vector>
 
+#include "mp3_bench_files.h"
+#include "paired_runs.h"
 #include "reference_walk.h"
 #include "tunora_iphone.h"
 
 namespace {
 
-bool Quick() { return getenv("TUNORA_BENCH_QUICK") != nullptr; }
+using mp3_bench::Mp3File;
+using tunora_bench::PairedRuns;
 
-// Frames of 1152 samples at 44100 Hz for the whole playing time.
-int64_t FrameCount() {
-  const int64_t seconds = Quick() ? 120 : 3600;
-  return (seconds * 44100 + 1151) / 1152;
-}
-
-// A CBR file: valid MPEG-1 Layer III headers at 128 kbit/s, padded where a
-// real encoder pads (417 or 418 bytes), arbitrary bodies.
-std::string MakeFile(int64_t* length) {
-  const char* folder = getenv("TMPDIR");
-  const std::string path = std::string(folder != nullptr ? folder : "/tmp") + "/mp3_seek_bench." +
-                           std::to_string(getpid()) + ".mp3";
-  FILE* file = fopen(path.c_str(), "wb");
-  if (file == nullptr) return "";
-  std::vector<unsigned char> frame(418);
-  uint32_t noise = 1;
-  int64_t remainder = 0;
-  *length = 0;
-  for (int64_t i = 0; i < FrameCount(); ++i) {
-    remainder += 144 * 128000 % 44100;
-    const bool padded = remainder >= 44100;
-    if (padded) remainder -= 44100;
-    const size_t size = padded ? 418 : 417;
-    frame[0] = 0xFF;
-    frame[1] = 0xFB;
-    frame[2] = padded ? 0x92 : 0x90;
-    frame[3] = 0x64;
-    for (size_t b = 4; b < size; ++b) {
-      noise = noise * 1664525u + 1013904223u;
-      frame[b] = static_cast<unsigned char>(noise >> 24);
-    }
-    fwrite(frame.data(), 1, size, file);
-    *length += static_cast<int64_t>(size);
-  }
-  fclose(file);
-  return path;
-}
-
-// Every byte once, the way a plain reader does it.
-int64_t ReadAll(const char* path) {
-  FILE* file = fopen(path, "rb");
-  if (file == nullptr) return -1;
-  static unsigned char buffer[16384];
-  int64_t total = 0;
+// The reading GetSeekOffset does, without the walk.
+int64_t ReadAsTheWalkReads(const char* path) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat status;
+  if (fd < 0 || fstat(fd, &status) != 0) return -1;
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  MP3_READER reader;
+  memset(&reader, 0, sizeof reader);
+  reader.file = fdopen(fd, "rb");
+  if (reader.file == nullptr) return -1;
+  setvbuf(reader.file, nullptr, _IONBF, 0);
+  fseeko64(reader.file, 0, SEEK_END);
+  reader.fileLength = ftello64(reader.file);
+  fseeko64(reader.file, 0, SEEK_SET);
   size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) total += static_cast<int64_t>(got);
-  fclose(file);
-  return total;
-}
-
-struct File {
-  std::string path;
-  int64_t length = 0;
-  File() {
-    path = MakeFile(&length);
-    ReadAll(path.c_str());  // into the page cache
+  while ((got = fread(reader.window, 1, sizeof reader.window, reader.file)) > 0) {
+    reader.windowStart = reader.windowEnd;
+    reader.windowEnd += static_cast<int64_t>(got);
   }
-  ~File() {
-    if (!path.empty()) unlink(path.c_str());
-  }
-};
-
-const File& TheFile() {
-  static File file;
-  return file;
+  fclose(reader.file);
+  return reader.windowEnd;
 }
 
-double Seconds(std::chrono::steady_clock::duration elapsed) {
-  return std::chrono::duration<double>(elapsed).count();
-}
+// ns per frame of each kind's 3-minute file, measured first.
+std::map<std::string, double> g_perFrameAt3min;
 
-// Times walk and the plain read alternately; the benchmark's time is the
-// walk's, and "ratio" its total over the read's.
-template <class Walk>
-void WalkBesideRead(benchmark::State& state, Walk walk) {
-  const File& file = TheFile();
+void WalkBesideRead(benchmark::State& state, const std::string& kind, const Mp3File& file, int minutes) {
   if (file.path.empty()) {
-    state.SkipWithError("cannot write the test file");
+    state.SkipWithError(("no file: " + file.error).c_str());
     return;
   }
-  double walkTotal = 0;
-  double readTotal = 0;
+  const char* path = file.path.c_str();
+  const auto walk = [&] { return GetSeekOffset(path, INT32_MAX) == file.length; };
+  const auto read = [&] { return mp3_bench::ReadThrough(path) == file.length; };
+  const auto floor = [&] { return ReadAsTheWalkReads(path) == file.length; };
+  PairedRuns walkVsRead, floorVsRead, walkVsFloor;
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    const int64_t read = ReadAll(file.path.c_str());
-    const auto t1 = std::chrono::steady_clock::now();
-    const int64_t end = walk(file.path.c_str());
-    const auto t2 = std::chrono::steady_clock::now();
-    if (read != file.length || end != file.length) {
-      state.SkipWithError("the walk or the read did not reach the end of the file");
+    if (!walkVsRead.Run(walk, read) || !floorVsRead.Run(floor, read) || !walkVsFloor.Run(walk, floor)) {
+      state.SkipWithError("the walk or a read did not reach the end of the file");
       return;
     }
-    readTotal += Seconds(t1 - t0);
-    walkTotal += Seconds(t2 - t1);
-    state.SetIterationTime(Seconds(t2 - t1));
+    state.SetIterationTime(walkVsRead.LastMeasuredSeconds());
   }
-  state.counters["read_ms"] = readTotal * 1000 / static_cast<double>(state.iterations());
-  state.counters["ratio"] = walkTotal / readTotal;
-  state.counters["frames"] = static_cast<double>(FrameCount());
+  walkVsRead.Report(state, "ratio", "walk", "read");
+  floorVsRead.Report(state, "floor_ratio", "floor", "read");
+  walkVsFloor.Report(state, "over_floor", "walk", "floor");
+  const double perFrame = walkVsRead.MedianMeasuredSeconds() * 1e9 / static_cast<double>(file.frames);
+  if (minutes == 3) g_perFrameAt3min[kind] = perFrame;
+  state.counters["frames"] = static_cast<double>(file.frames);
+  state.counters["ns_per_frame"] = perFrame;
+  if (g_perFrameAt3min.count(kind) != 0)
+    state.counters["per_frame_vs_3min"] = perFrame / g_perFrameAt3min[kind];
   state.SetBytesProcessed(state.iterations() * file.length);
 }
 
-void BM_GetSeekOffsetBesideRead(benchmark::State& state) {
-  WalkBesideRead(state, [](const char* path) { return GetSeekOffset(path, INT32_MAX); });
+void ByteByByteBesideRead(benchmark::State& state, const Mp3File& file) {
+  if (file.path.empty()) {
+    state.SkipWithError(("no file: " + file.error).c_str());
+    return;
+  }
+  const char* path = file.path.c_str();
+  PairedRuns runs;
+  for (auto _ : state) {
+    if (!runs.Run([&] { return mp3_test::ReferenceSeekOffset(path, INT32_MAX) == file.length; },
+                  [&] { return mp3_bench::ReadThrough(path) == file.length; })) {
+      state.SkipWithError("the walk or the read did not reach the end of the file");
+      return;
+    }
+    state.SetIterationTime(runs.LastMeasuredSeconds());
+  }
+  runs.Report(state, "ratio", "walk", "read");
 }
-BENCHMARK(BM_GetSeekOffsetBesideRead)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_ByteByByteWalkBesideRead(benchmark::State& state) {
-  WalkBesideRead(state, [](const char* path) { return mp3_test::ReferenceSeekOffset(path, INT32_MAX); });
+void Register(const std::string& kind, int minutes, const Mp3File& (*file)()) {
+  const int pairs = tunora_bench::Pairs(minutes >= 30 ? 41 : 101);
+  benchmark::RegisterBenchmark(("BM_WalkBesideRead/" + kind + "/" + std::to_string(minutes) + "min").c_str(),
+                               [=](benchmark::State& state) { WalkBesideRead(state, kind, file(), minutes); })
+      ->UseManualTime()
+      ->Iterations(pairs)
+      ->Unit(benchmark::kMillisecond);
 }
-BENCHMARK(BM_ByteByByteWalkBesideRead)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using mp3_bench::LameFile;
+  using mp3_bench::Prefix;
+  using mp3_bench::SyntheticFile;
+  Register("lame", 3, []() -> const Mp3File& { return LameFile(180); });
+  if (!tunora_bench::Quick()) {
+    Register("lame", 15, []() -> const Mp3File& { return Prefix(LameFile(3600), 900); });
+    Register("lame", 30, []() -> const Mp3File& { return Prefix(LameFile(3600), 1800); });
+    Register("lame", 60, []() -> const Mp3File& { return LameFile(3600); });
+  }
+  Register("synthetic", 3, []() -> const Mp3File& { return SyntheticFile(180); });
+  if (!tunora_bench::Quick())
+    Register("synthetic", 60, []() -> const Mp3File& { return SyntheticFile(3600); });
+  const int longest = tunora_bench::Quick() ? 180 : 3600;
+  benchmark::RegisterBenchmark(
+      ("BM_ByteByByteWalkBesideRead/lame/" + std::to_string(longest / 60) + "min").c_str(),
+      [=](benchmark::State& state) { ByteByByteBesideRead(state, LameFile(longest)); })
+      ->UseManualTime()
+      ->Iterations(tunora_bench::Pairs(11))
+      ->Unit(benchmark::kMillisecond);
+
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

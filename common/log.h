@@ -4,7 +4,7 @@
 // formats always carry "%s (%d) " or "%s:%d " in front. Formats are literals;
 // outside text only ever travels as an argument.
 //
-// A source file of another unit defines TN_LOG_UNIT before including this.
+// The CMake target of another unit defines TN_LOG_UNIT (mp3/: "mp3_utils").
 #ifndef TUNORA_COMMON_LOG_H
 #define TUNORA_COMMON_LOG_H
 

@@ -1,17 +1,34 @@
-#define TN_LOG_UNIT "mp3_utils"
 #include "mp3/forward_reader.h"
-#include "common/log.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
 
 namespace tunora::mp3 {
 
+ForwardReader::ForwardReader(FILE* file, int64_t fileLength) {
+  memset(&reader_, 0, sizeof reader_);
+  reader_.file = file;
+  reader_.fileLength = fileLength;
+}
+
 int ForwardReader::AtOutsideWindow(int64_t position) {
-  if (TailHolds(position)) return tail_[position - tailStart_];
+  if (KeptHolds(position)) return kept_[position - keptStart_];
   if (!Load(position)) return kNoByte;
-  return WindowByte(reader_, position);
+  return reader_.window[position - reader_.windowStart];
+}
+
+int64_t ForwardReader::Run(int64_t position, const unsigned char** bytes) {
+  if (!WindowHolds(reader_, position)) {
+    if (KeptHolds(position)) {
+      *bytes = &kept_[position - keptStart_];
+      return keptStart_ + keptLength_ - position;
+    }
+    if (!Load(position)) return 0;
+  }
+  *bytes = &reader_.window[position - reader_.windowStart];
+  return reader_.windowEnd - position;
 }
 
 int64_t ForwardReader::WindowStartFor(int64_t position) const {
@@ -35,10 +52,10 @@ bool ForwardReader::Load(int64_t position) {
   // The last bytes of the current window stay readable when the new one
   // follows it directly.
   const bool follows = start == reader_.windowEnd && reader_.windowEnd > reader_.windowStart;
-  unsigned char tail[kTailSize];
-  const int64_t tailStart = std::max(reader_.windowStart, reader_.windowEnd - kTailSize);
-  const int tailLength = follows ? static_cast<int>(reader_.windowEnd - tailStart) : 0;
-  if (tailLength > 0) memcpy(tail, &reader_.window[tailStart - reader_.windowStart], tailLength);
+  unsigned char kept[kKeptSize];
+  const int64_t keptStart = std::max(reader_.windowStart, reader_.windowEnd - kKeptSize);
+  const int keptLength = follows ? static_cast<int>(reader_.windowEnd - keptStart) : 0;
+  if (keptLength > 0) memcpy(kept, &reader_.window[keptStart - reader_.windowStart], keptLength);
 
   const size_t got = fread(reader_.window, 1, sizeof reader_.window, reader_.file);
   streamAt_ = start + static_cast<int64_t>(got);
@@ -46,45 +63,21 @@ bool ForwardReader::Load(int64_t position) {
 
   reader_.windowStart = start;
   reader_.windowEnd = start + static_cast<int64_t>(got);
-  memcpy(tail_, tail, tailLength);
-  tailStart_ = tailStart;
-  tailLength_ = tailLength;
+  held_ = got;
+  memcpy(kept_, kept, keptLength);
+  keptStart_ = keptStart;
+  keptLength_ = keptLength;
   return WindowHolds(reader_, position);
-}
-
-int64_t ForwardReader::FindSyncByteOnward(int64_t from, int64_t limit) {
-  while (from < limit) {
-    if (!WindowHolds(reader_, from)) {
-      if (At(from) == 0xFF) return from;
-      // Unreadable bytes are never 0xFF, and past the first one nothing
-      // further can be read.
-      if (!WindowHolds(reader_, from) && !TailHolds(from)) return limit;
-      ++from;
-      continue;
-    }
-    const int64_t index = from - reader_.windowStart;
-    const int64_t count = std::min(limit, reader_.windowEnd) - from;
-    const unsigned char* start = &reader_.window[index];
-    const void* hit = memchr(start, 0xFF, static_cast<size_t>(count));
-    if (hit != nullptr) return from + (static_cast<const unsigned char*>(hit) - start);
-    from += count;
-  }
-  return limit;
 }
 
 int64_t ForwardReader::FindNonZeroOnward(int64_t from, int64_t last) {
   while (from <= last) {
-    if (!WindowHolds(reader_, from)) {
-      if (At(from) != 0) return from;
-      ++from;
-      continue;
-    }
-    const unsigned char* window = reader_.window;
-    int64_t index = from - reader_.windowStart;
-    const int64_t end = std::min(last + 1, reader_.windowEnd) - reader_.windowStart;
-    while (index < end && window[index] == 0) ++index;
-    from = reader_.windowStart + index;
-    if (index < end) return from;
+    const unsigned char* run = nullptr;
+    const int64_t count = std::min(Run(from, &run), last + 1 - from);
+    if (count <= 0) return from;  // kNoByte
+    const unsigned char* nonZero = std::find_if(run, run + count, [](unsigned char b) { return b != 0; });
+    from += nonZero - run;
+    if (nonZero != run + count) return from;
   }
   return from;
 }

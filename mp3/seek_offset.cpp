@@ -1,13 +1,14 @@
-#define TN_LOG_UNIT "mp3_utils"
-#include "common/log.h"
-
+// GetSeekOffset: the byte offset after a number of frames, found by walking
+// the file's frame headers from the end of a leading ID3v2 tag.
 #include <fcntl.h>
-#include <string.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/log.h"
 #include "mp3/forward_reader.h"
 #include "mp3/frame_search.h"
+#include "mp3/mpeg_header.h"
 
 namespace tunora::mp3 {
 namespace {
@@ -29,40 +30,43 @@ int64_t AudioStart(ForwardReader& bytes) {
 }
 
 // Passes up to frameCount frames from offset on and returns where it
-// stopped: the byte after the last frame passed, moved on over the zero
-// bytes that follow that byte. A rejected sync or a failed search moves the
-// walk on by one byte.
+// stopped. A frame moves the walk to the byte after it, and on over the
+// zero bytes that follow that byte: the last zero of a gap before the next
+// header. A header ParseMPEG would reject moves it one byte on. A search
+// that finds no sync leaves it one byte past the search limit, logged.
 int64_t WalkFrames(ForwardReader& bytes, int64_t fileLength, int64_t offset, int32_t frameCount) {
-  MPEG_HEADER header;
-  memset(&header, 0, sizeof header);
-  RepeatingDecoder decode;
   const int64_t limit = SearchLimit(fileLength);
   for (int32_t passed = 0; offset < limit && passed < frameCount;) {
-    if (FindFrameHeader(bytes, fileLength, &offset, &header, decode) == 0) {
-      ++offset;
+    const int64_t sync = FindSync(bytes, offset, limit);
+    if (sync >= limit) {
+      LogHeaderNotFound();
+      return limit + 1;
+    }
+    const int length = FrameLength(bytes.At(sync + 1), bytes.At(sync + 2));
+    if (length == 0) {
+      offset = sync + 1;
       continue;
     }
-    const int64_t frameEnd = header.headerOffset + header.frameLength;
-    offset = bytes.FindNonZero(frameEnd + 1, fileLength) - 1;
+    offset = bytes.FindNonZero(sync + length + 1, fileLength) - 1;
     ++passed;
   }
   return offset;
 }
 
 // Measures the open stream and walks it; 0 when it cannot be measured.
-int64_t MeasureAndWalk(MP3_READER* reader, const char* path, int32_t frameCount) {
-  if (fseeko64(reader->file, 0, SEEK_END) != 0) {
+int64_t MeasureAndWalk(FILE* file, const char* path, int32_t frameCount) {
+  if (fseeko64(file, 0, SEEK_END) != 0) {
     TN_LOGE("%s (%d) Unable to seek to end %s ", path);
     return 0;
   }
-  reader->fileLength = ftello64(reader->file);
-  if (reader->fileLength == -1) {
+  const int64_t fileLength = ftello64(file);
+  if (fileLength == -1) {
     TN_LOGE("%s (%d) Seeking to end of input file %s failed.", path);
     return 0;
   }
-  ForwardReader bytes(reader);
+  ForwardReader bytes(file, fileLength);
   const int64_t start = AudioStart(bytes);
-  return WalkFrames(bytes, reader->fileLength, start, frameCount);
+  return WalkFrames(bytes, fileLength, start, frameCount);
 }
 
 // Opened without blocking, so that a FIFO or device at the path cannot hold
@@ -97,14 +101,12 @@ extern "C" int64_t GetSeekOffset(const char* path, int32_t frameCount) {
     TN_LOGE("%s (%d) Bad parameter.");
     return 0;
   }
-  MP3_READER reader;
-  memset(&reader, 0, sizeof reader);
-  reader.file = tunora::mp3::OpenRegularFile(path);
-  if (reader.file == nullptr) return 0;
+  FILE* file = tunora::mp3::OpenRegularFile(path);
+  if (file == nullptr) return 0;
   // The reader's window is the only buffer the walk needs: unbuffered, each
   // window is one read straight into it, and a seek costs no extra read.
-  setvbuf(reader.file, nullptr, _IONBF, 0);
-  const int64_t offset = tunora::mp3::MeasureAndWalk(&reader, path, frameCount);
-  fclose(reader.file);
+  setvbuf(file, nullptr, _IONBF, 0);
+  const int64_t offset = tunora::mp3::MeasureAndWalk(file, path, frameCount);
+  fclose(file);
   return offset;
 }

@@ -122,4 +122,23 @@ TEST(SeekOffsetRandom, AgreesWithTheByteByByteWalk) {
   }
 }
 
+TEST(SeekOffsetRandom, EveryHeaderIsSteppedOverAsTheParserDecodesIt) {
+  // Each sync byte pair FF Ex or FF Fx with each third byte, in front of
+  // fill and two frames: the walk steps by the length ParseMPEG gives, or
+  // one byte on where it rejects the header.
+  tunora_test::TempDir dir;
+  const std::string path = dir / "header.mp3";
+  for (int b1 = 0xE0; b1 <= 0xFF; ++b1) {
+    for (int b2 = 0; b2 <= 0xFF; ++b2) {
+      const Bytes file =
+          Concat({Frame({0xFF, static_cast<uint8_t>(b1), static_cast<uint8_t>(b2), 0x64}, 2000),
+                  mp3_test::CbrFrames(2)});
+      mp3_test::WriteFile(path, file);
+      ASSERT_EQ(GetSeekOffset(path.c_str(), 1), mp3_test::ReferenceSeekOffset(path.c_str(), 1))
+          << std::hex << "FF " << b1 << " " << b2;
+    }
+  }
+  tunora_test::ClearLogs();
+}
+
 }  // namespace
