@@ -17,13 +17,9 @@ async function loggedIn(playwright, baseURL, user) {
   return http;
 }
 
-// Describes how an answer misses the refusal wanted, or answers null. The
-// web server itself refuses some requests before any program runs (a NUL
-// byte in the address, a path that climbs out of its folder once decoded):
-// those answers are not JSON.
-async function refusalProblem(answer, wanted, { byServer = false, statuses = wanted } = {}) {
+// Describes how an answer misses the refusal wanted, or answers null.
+async function refusalProblem(answer, wanted, { statuses = wanted } = {}) {
   if (!statuses.includes(answer.status())) return `status ${answer.status()}, wanted ${statuses.join(' or ')}`;
-  if (byServer) return null;
   if (!/^application\/json/.test(answer.headers()['content-type'] || '')) return 'not a JSON answer';
   const body = await answer.json().catch(() => ({}));
   return typeof body.error === 'string' && body.error ? null : 'no error text';
@@ -89,16 +85,19 @@ test('path tricks in any parameter get 400 and create nothing', async ({ playwri
   const tricks = [
     ['GET', 'stream.cgi?id=..%2F..%2F..%2Fetc%2Fpasswd'],
     ['GET', 'stream.cgi?id=%2Fetc%2Fpasswd'],
-    ['GET', 'stream.cgi?id=1%00.mp3', null, { byServer: true }],
+    ['GET', 'stream.cgi?id=1%00.mp3'],
     ['GET', 'stream.cgi?id=PersonalLibrary_..%2F1'],
     ['GET', 'stream.cgi?id=1&t=..%2F10'],
     ['GET', 'menu.cgi?menu=..%2F..%2Fetc%2Fpasswd'],
     ['GET', 'browse.cgi?by=..%2F..%2Fetc'],
     ['GET', 'browse.cgi?by=musiclib_music_file&value=..%2F..%2F..%2F..%2Fetc'],
     ['GET', 'browse.cgi?by=musiclib_music_all&offset=..%2F1'],
-    ['GET', 'getcover.cgi/ebdart/..%2F..%2F..%2Fetc%2Fpasswd.jpg', null, { byServer: true, statuses: [400, 404] }],
-    ['GET', 'getcover.cgi/ebdart/%2Fetc%2Fpasswd.jpg', null, { byServer: true, statuses: [400, 404] }],
+    // The web server resolves dot segments in the path itself: what is left
+    // names nothing (404), or no number where the cover's number goes (400).
+    ['GET', 'getcover.cgi/ebdart/..%2F..%2F..%2Fetc%2Fpasswd.jpg', null, { statuses: [400, 404] }],
+    ['GET', 'getcover.cgi/ebdart/%2Fetc%2Fpasswd.jpg', null, { statuses: [400, 404] }],
     ['GET', 'getcover.cgi/ebdart/..%252F..%252Fetc%252Fpasswd.jpg', null, { statuses: [400, 404] }],
+    ['GET', 'getcover.cgi/ebdart/x.jpg'],
     ['POST', 'queue.cgi', { ids: '../../../etc/passwd' }],
     ['POST', 'queue.cgi', { ids: '1_VANOSPTR_/etc/passwd' }],
     ['POST', 'playlist.cgi', { name: '../../../../tmp/escaped', shared: '0' }],
