@@ -31,21 +31,33 @@ int64_t AudioStart(ForwardReader& bytes) {
   return size + kTagHeaderSize;
 }
 
-// The walk's usual case on the window's bytes alone: frames back to back,
+// The walk's usual case, on the window's bytes alone: frames back to back,
 // each header whole in the window and accepted, and the second byte after
 // each frame (the first one the zero skip looks at) in the window and not
-// zero, so that each frame moves the walk exactly to its end. Passes such frames from offset on while fewer
-// than frameCount have been passed and the walk is below limit, and
-// returns where it stopped; the general step takes over from there.
+// zero, so that each frame moves the walk exactly to its end. Passes such
+// frames from offset on while fewer than frameCount have been passed and
+// the walk is below limit, and returns where it stopped; the general step
+// takes over from there.
 int64_t PassFramesInWindow(const ForwardReader::WindowBytes& window, int64_t offset, int64_t limit,
                            int32_t frameCount, int32_t* passed) {
   const unsigned char* bytes = window.data;
   const int64_t end = std::min(limit - window.start, window.count - 2);
   int64_t at = offset - window.start;
-  while (*passed < frameCount && at >= 0 && at < end && bytes[at] == 0xFF && IsSyncByte(bytes[at + 1])) {
-    const int length = FrameLength(bytes[at + 1], bytes[at + 2]);
+  // A header whose two bytes after the sync byte are those of the last one
+  // has the last one's length. In a stream of one bit rate nearly every
+  // header does, and the step to the next frame then waits for no lookup.
+  int lastKey = -1;
+  int length = 0;
+  while (*passed < frameCount && at >= 0 && at < end && bytes[at] == 0xFF) {
+    const int key = (bytes[at + 1] << 8) | bytes[at + 2];
+    if (key != lastKey) {
+      if (!IsSyncByte(bytes[at + 1])) break;
+      length = FrameLength(bytes[at + 1], bytes[at + 2]);
+      if (length == 0) break;
+      lastKey = key;
+    }
     const int64_t next = at + length;
-    if (length == 0 || next + 1 >= window.count || bytes[next + 1] == 0) break;
+    if (next + 1 >= window.count || bytes[next + 1] == 0) break;
     at = next;
     ++*passed;
   }
