@@ -9,6 +9,7 @@
 #include "tools/commands.h"
 #include "tools/demo_appliance.h"
 #include "tools/private_mounts/private_mounts.h"
+#include "tunora_iphone.h"
 
 namespace tunora_tool {
 namespace {
@@ -90,11 +91,12 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 int RunDemo(bool asJson) {
   tunora_mounts::Outcome mounts = tunora_mounts::EnterPrivateMounts({});
   if (mounts.entered != tunora_mounts::Entered::kYes) {
-    fprintf(stderr, "tunora demo: %s\n", mounts.problem.c_str());
-    return kExitEnvironment;
+    Report report;
+    report.Fail(kExitEnvironment, mounts.problem);
+    return Emit(report, asJson, "demo");
   }
   const std::string& isolation = mounts.how;
-  if (!HasClientAddress()) setenv("REMOTE_ADDR", kDemoClientAddress, 1);
+  if (!HasClientAddress()) setenv(SZ_REMOTE_ADDR_VARIABLE, kDemoClientAddress, 1);
   if (!asJson) {
     printf("tunora demo: a mobile session on a fresh demo appliance\n");
     printf("runs in %s: /tmp and /var/services are empty and private to it\n", isolation.c_str());
@@ -106,9 +108,9 @@ int RunDemo(bool asJson) {
                             [&] { return SeedDemoAppliance(appliance); });
   if (!seeded.ok()) return steps.Finish(isolation);
 
-  Report login =
-      steps.Run("log in as " + appliance.user + " (TunoraIphoneLogin), the phone at " + getenv("REMOTE_ADDR"),
-                true, [&] { return LoginAs(appliance.user, appliance.password); });
+  Report login = steps.Run(
+      "log in as " + appliance.user + " (TunoraIphoneLogin), the phone at " + getenv(SZ_REMOTE_ADDR_VARIABLE),
+      true, [&] { return LoginAs(appliance.user, appliance.password); });
   std::string sessionId = login.json["sessionId"].isString() ? login.json["sessionId"].asString() : "";
 
   steps.Run("check the session from the cookie (TunoraIphoneIsAuthorized)", true,

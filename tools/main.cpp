@@ -138,6 +138,30 @@ void AddDemoCommand(CLI::App& app, Chosen& chosen) {
             "namespaces."));
 }
 
+// --json asks for JSON on every path, a usage error included, so it is looked
+// for before the parse: a parse that fails may not have reached the flag.
+bool AsksForJson(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--") return false;
+    if (arg == "--json") return true;
+  }
+  return false;
+}
+
+// Help (exit 0) or a usage error (exit 2), as text or as one JSON object.
+int ParseFailure(const CLI::App& app, const CLI::ParseError& error, bool asJson) {
+  if (!asJson) return app.exit(error) == 0 ? tunora_tool::kExitOk : tunora_tool::kExitUsage;
+  Report report;
+  if (error.get_exit_code() == 0) {
+    bool all = dynamic_cast<const CLI::CallForAllHelp*>(&error) != nullptr;
+    report.json["help"] = app.help("", all ? CLI::AppFormatMode::All : CLI::AppFormatMode::Normal);
+  } else {
+    report.Fail(tunora_tool::kExitUsage, error.what());
+  }
+  return tunora_tool::Emit(report, true, "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,8 +189,7 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    int code = app.exit(error);
-    return code == 0 ? tunora_tool::kExitOk : tunora_tool::kExitUsage;
+    return ParseFailure(app, error, options.json || AsksForJson(argc, argv));
   }
 
   if (options.verbose) tunora_tool::EchoLogToStderr();

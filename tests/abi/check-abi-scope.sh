@@ -1,8 +1,9 @@
 #!/bin/bash
 # Shows what the ABI check watches. A change inside a type of the C++ or C
-# library (std::string, FILE) passes; a library built from a copy of the
-# sources in which one _PLAYLIST_REC field has another type and one export is
-# gone fails, and the report names both.
+# library (std::string, FILE) passes; a std::string parameter that becomes
+# another type fails; a library built from a copy of the sources in which one
+# _PLAYLIST_REC field has another type and one export is gone fails, and the
+# report names both.
 #
 #   check-abi-scope.sh <abidw> <abidiff> <description> <source dir> [cmake options...]
 #
@@ -34,6 +35,22 @@ else
     "$work/libraries-changed.abi" || { echo "abi-scope: a change inside std::string or FILE fails the check"; exit 1; }
   echo "abi-scope: changes inside std::string and FILE are left out"
 fi
+
+# The suppressions leave the signatures alone: the playlist export's user
+# parameter, a const std::string&, turned into an int still fails.
+int_type=$(sed -n "s/.*<parameter type-id='\([0-9a-f]*\)' name='shared'\/>.*/\1/p" "$description" | head -1)
+sed "s/<parameter type-id='[0-9a-f]*' name='user'\/>/<parameter type-id='$int_type' name='user'\/>/" \
+  "$description" > "$work/signature-changed.abi"
+if [ -z "$int_type" ] || cmp -s "$description" "$work/signature-changed.abi"; then
+  echo "abi-scope: the edit of IPhoneCreateEmptyPlaylist's parameters did not apply to $description"
+  exit 1
+fi
+if "$abidiff" --no-default-suppression --suppressions "$here/not-ours.suppr" --harmless "$description" \
+  "$work/signature-changed.abi" > /dev/null; then
+  echo "abi-scope: a std::string parameter that became an int passes the check"
+  exit 1
+fi
+echo "abi-scope: a changed parameter of a std::string type still fails"
 
 mkdir "$work/src"
 tar -C "$top" --exclude=./build --exclude=./.git --exclude=node_modules -cf - . | tar -C "$work/src" -xf -

@@ -68,6 +68,14 @@ cmake -S "$work/host" -B "$work/host-cmake" -G Ninja -DCMAKE_CXX_COMPILER="$cxx"
 cmake --build "$work/host-cmake" > "$work/cmake-build.log" 2>&1 || { cat "$work/cmake-build.log"; fail "build failed"; }
 run find_package "$work/host-cmake/host"
 
+# Version 1.x answers for 1 only: a host that wants another SOVERSION is refused.
+mkdir "$work/host2"
+printf 'cmake_minimum_required(VERSION 3.25)\nproject(host2 CXX)\nfind_package(TunoraIphone 2 REQUIRED)\n' \
+  > "$work/host2/CMakeLists.txt"
+if cmake -S "$work/host2" -B "$work/host2-build" -DCMAKE_PREFIX_PATH="$prefix" > "$work/cmake2.log" 2>&1; then
+  fail "find_package(TunoraIphone 2) accepted version 1"
+fi
+
 pc=$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs tunora_iphone tunora_platform) ||
   fail "pkg-config does not find tunora_iphone and tunora_platform"
 # shellcheck disable=SC2086 # pkg-config's answer is a list of words

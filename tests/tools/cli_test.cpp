@@ -18,6 +18,30 @@ TEST(ToolCli, UsageErrorsExitWithTwo) {
   }
 }
 
+// A script that asked for JSON can parse every answer, a usage error too.
+TEST(ToolCli, JsonUsageErrorsAreJsonToo) {
+  const std::vector<std::vector<std::string>> wrong = {{"--json"},
+                                                       {"--json", "check"},
+                                                       {"check", "--json"},
+                                                       {"--json", "--no-such-option", "menu"},
+                                                       {"menu", "--json", "--no-such-option"},
+                                                       {"--json", "menu", "surplus"},
+                                                       {"--json", "seek", "song.mp3", "many"}};
+  for (const auto& args : wrong) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    auto run = RunTool(args);
+    EXPECT_EQ(run.exitCode, 2);
+    Json::Value json = run.Json();
+    EXPECT_EQ(json["exitCode"], 2);
+    EXPECT_EQ(json["ok"], false);
+    EXPECT_TRUE(json["error"].isString() && !json["error"].asString().empty()) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+  auto help = RunTool({"--json", "seek", "--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.Json()["help"].asString().find("tunora seek"), std::string::npos) << help.out;
+}
+
 TEST(ToolCli, HelpForTheToolAndEachSubcommand) {
   auto top = RunTool({"--help"});
   EXPECT_EQ(top.exitCode, 0);

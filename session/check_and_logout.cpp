@@ -1,17 +1,15 @@
-// The check a host makes on every request: whose session is this, and may
-// that user still use the music application?
+// The check a host makes on every request (whose session is this, and may
+// that user still use the music application?) and the logout that ends a
+// session. Both run under the session lock from start to end.
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
 
 #include "common/log.h"
 #include "platform/system_sdk.h"
-#include "session/client_address.h"
 #include "session/line_reader.h"
-#include "session/session_constants.h"
-#include "session/session_file.h"
-#include "session/session_lock.h"
-#include "session/session_record.h"
+#include "session/session_store.h"
 #include "tunora_iphone.h"
 
 namespace {
@@ -35,7 +33,7 @@ int JudgeUser(const char* userName) {
 
 // Finds the first record carrying sessionId and judges its user; the lock
 // is held. Lines longer than a record are taken in record-sized pieces.
-int FindSession(int fd, const char* sessionId, char* userName, int bufferSize) {
+int JudgeSessionInFile(int fd, const char* sessionId, char* userName, int bufferSize) {
   tunora::LineReader lines(fd, tunora::kSessionRecordSize - 1);
   if (!lines.ok()) return kNotAuthorized;
   const size_t idLength = strlen(sessionId);
@@ -79,8 +77,59 @@ extern "C" int TunoraIphoneIsAuthorized(const char* sessionId, char* userName, i
     close(lock);
     return kNotAuthorized;
   }
-  int result = FindSession(file, sessionId, userName, bufferSize);
+  int result = JudgeSessionInFile(file, sessionId, userName, bufferSize);
   close(file);
+  close(lock);
+  return result;
+}
+
+namespace {
+
+enum class Holding { kHeld, kNotHeld, kUnknown };
+
+// Whether a record of ours carries sessionId; kUnknown when the file could
+// not be read. A planted file holds no session the check would accept.
+Holding LookUpSession(const char* sessionId) {
+  char line[tunora::kSessionLookupSize];
+  switch (tunora::LookUpRecord(sessionId, line, sizeof line)) {
+    case tunora::RecordLookup::kFound: {
+      tunora::RecordPiece pieces[2];
+      return tunora::SplitRecord(line, strlen(line), pieces, 2) >= 2 ? Holding::kHeld : Holding::kNotHeld;
+    }
+    case tunora::RecordLookup::kMissing:
+      return Holding::kNotHeld;
+    case tunora::RecordLookup::kFailed:
+      break;
+  }
+  return Holding::kUnknown;
+}
+
+}  // namespace
+
+extern "C" int TunoraIphoneLogout(const char* sessionId) {
+  if (sessionId == nullptr) {
+    TN_LOGE("%s (%d) Bad parameter.");
+    return 0;
+  }
+  int lock = tunora::BeginCriticalSection();
+  if (lock < 0) {
+    TN_LOGE("%s (%d) BeginCriticalSection Failed.");
+    return 0;
+  }
+  int result = 1;  // also when no record carries the id
+  if (LookUpSession(sessionId) == Holding::kHeld) {
+    // A logout that reports success while the id still passes the check
+    // would leave the session open behind the user's back: confirm it.
+    if (VLIBCFileSetLine(tunora::kSessionFilePath, sessionId, nullptr, 0) < 0 ||
+        LookUpSession(sessionId) != Holding::kNotHeld) {
+      TN_LOGE("%s (%d) VLIBCFileSetLine Failed.");
+      result = 0;
+    }
+    if (tunora::RestrictSessionFileMode() != 0) {
+      TN_LOGE("%s:%d chmod failed, errno: %s", strerror(errno));
+      result = 0;
+    }
+  }
   close(lock);
   return result;
 }

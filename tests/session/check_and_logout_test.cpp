@@ -1,3 +1,4 @@
+// The authorization check and logout.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -5,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "child_checks.h"
 #include "platform/system_sdk.h"
 #include "session_fixture.h"
 #include "syslog_capture.h"
@@ -16,7 +18,9 @@ namespace {
 using namespace session_test;
 using tunora_test::TakeLogLines;
 
-const std::vector<std::string> kRecords = {
+// The check.
+
+const std::vector<std::string> kCheckedRecords = {
     "10.0.0.1:alice:Alice.Sess.01:100:100:1", "10.0.0.2:bob:Bob.Session.2:100:100:1",
     "10.0.0.3:carol:Twice.Seen.33:100:100:1", "10.0.0.4:bob:Twice.Seen.33:100:100:1",
     ":dave:Shifted.Id.4:100:100:1",  // written when the forwarded-for header was empty
@@ -29,7 +33,7 @@ class Authorization : public SessionTest {
     if (IsSkipped()) return;
     for (const char* name : {"alice", "carol", "dave"}) AddUser(name, "pw");
     AddUser("bob", "pw", MakeAdministrator);
-    WriteSessionFile(kRecords);
+    WriteSessionFile(kCheckedRecords);
     tunora_sim::TakeCalls();
   }
 
@@ -60,7 +64,7 @@ TEST_F(Authorization, ReportsTheUserAndTheirStanding) {
     EXPECT_EQ(userName, c.userName) << c.id;
   }
   EXPECT_EQ(TakeLogLines(), std::vector<std::string>{});
-  EXPECT_EQ(ReadLines(kSessionFile), kRecords) << "the check changes nothing";
+  EXPECT_EQ(ReadLines(kSessionFile), kCheckedRecords) << "the check changes nothing";
 }
 
 TEST_F(Authorization, CutsTheNameToTheBuffer) {
@@ -107,7 +111,7 @@ TEST_F(Authorization, NeedsAClientAddressButLogoutDoesNot) {
   EXPECT_EQ(Check("Alice.Sess.01"), -4);
   EXPECT_EQ(TakeLogLines(), std::vector<std::string>{});
   EXPECT_EQ(TunoraIphoneLogout("Alice.Sess.01"), 1);
-  EXPECT_EQ(ReadLines(kSessionFile).size(), kRecords.size() - 1);
+  EXPECT_EQ(ReadLines(kSessionFile).size(), kCheckedRecords.size() - 1);
 }
 
 TEST_F(Authorization, FailsWithoutTheLockOrTheFile) {
@@ -120,6 +124,88 @@ TEST_F(Authorization, FailsWithoutTheLockOrTheFile) {
   EXPECT_EQ(Check("Alice.Sess.01"), -4);
   EXPECT_EQ(VLIBCErrGet(), VLIBC_ERR_FILE_OPEN);
   EXPECT_EQ(TakeLogLines(), std::vector<std::string>{});
+}
+
+// Logout.
+
+const std::vector<std::string> kLogoutRecords = {
+    "10.0.0.1:alice:Alice.Sess.01:100:100:1",
+    "10.0.0.2:bob:Bob.Session.2:100:100:1",
+    "10.0.0.1:alice:Alice.Sess.02:101:101:1",
+};
+
+class Logout : public SessionTest {};
+
+TEST_F(Logout, RemovesOnlyThatRecordAndMakesTheFilePrivate) {
+  WriteSessionFile(kLogoutRecords, 0644);
+  EXPECT_EQ(TunoraIphoneLogout("Bob.Session.2"), 1);
+  EXPECT_EQ(ReadLines(kSessionFile), (std::vector<std::string>{kLogoutRecords[0], kLogoutRecords[2]}));
+  EXPECT_EQ(ModeOf(kSessionFile), 0600);
+  std::vector<std::string> calls = tunora_sim::TakeCalls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0], "VLIBCFileGetLine(/tmp/tunora_iphone.user, Bob.Session.2, 1024, 0)");
+  EXPECT_EQ(calls[1], "VLIBCFileSetLine(/tmp/tunora_iphone.user, Bob.Session.2, null, 0)");
+  EXPECT_EQ(calls[2], calls[0]) << "the removal is confirmed";
+
+  EXPECT_EQ(TunoraIphoneLogout("Bob.Session.2"), 1) << "a second logout of the id";
+  EXPECT_EQ(ReadLines(kSessionFile).size(), 2u);
+  EXPECT_EQ(TakeLogLines(), std::vector<std::string>{});
+}
+
+TEST_F(Logout, LeavesTheFileAloneForAnUnknownIdOrNoFile) {
+  EXPECT_EQ(TunoraIphoneLogout("Nobody.Has.It"), 1);
+  EXPECT_EQ(ModeOf(kSessionFile), -1);
+
+  WriteSessionFile(kLogoutRecords, 0644);
+  EXPECT_EQ(TunoraIphoneLogout("Nobody.Has.It"), 1);
+  EXPECT_EQ(ReadLines(kSessionFile), kLogoutRecords);
+  EXPECT_EQ(ModeOf(kSessionFile), 0644);
+  EXPECT_EQ(TakeLogLines(), std::vector<std::string>{});
+}
+
+TEST_F(Logout, FailsWithoutAnIdOrTheLock) {
+  WriteSessionFile(kLogoutRecords);
+  EXPECT_EQ(TunoraIphoneLogout(nullptr), 0);
+  EXPECT_EQ(TakeLogLines(), std::vector<std::string>{"tunora_iphone (N) Bad parameter."});
+  ASSERT_EQ(mkdir(kLockFile, 0755), 0);
+  EXPECT_EQ(TunoraIphoneLogout("Bob.Session.2"), 0);
+  EXPECT_EQ(TakeLogLines(), std::vector<std::string>{"tunora_iphone (N) BeginCriticalSection Failed."});
+  EXPECT_EQ(ReadLines(kSessionFile), kLogoutRecords);
+}
+
+// The session must not outlive a logout that says it is gone.
+TEST_F(Logout, FailsWhenTheRecordStays) {
+  struct Case {
+    const char* what;
+    int setLineResult;
+  };
+  for (const Case& c : {Case{"the removal reports an error", -1}, Case{"the removal claims success", 1}}) {
+    SCOPED_TRACE(c.what);
+    WriteSessionFile(kLogoutRecords);
+    tunora_sim::SetFault("VLIBCFileSetLine", c.setLineResult, 0x0B00);
+    EXPECT_EQ(TunoraIphoneLogout("Bob.Session.2"), 0);
+    EXPECT_EQ(TakeLogLines(), std::vector<std::string>{"tunora_iphone (N) VLIBCFileSetLine Failed."});
+    EXPECT_EQ(ReadLines(kSessionFile), kLogoutRecords);
+    EXPECT_EQ(ModeOf(kSessionFile), 0600);
+    tunora_sim::ClearFaults();
+    tunora_sim::TakeCalls();
+  }
+}
+
+// In the sticky /tmp another user can neither replace root's file nor change
+// its mode: both failures are reported, and the session stays.
+TEST_F(Logout, ReportsARecordAndModeItCannotChange) {
+  TUNORA_REQUIRE_ROOT();
+  ShareFilesOfRoot(kLogoutRecords);
+  tunora_test::ExpectChildPasses([](tunora_test::ChildChecks& check) {
+    if (!check.True("became nobody", BecomeNobody())) return;
+    check.Equal("logout", TunoraIphoneLogout("Bob.Session.2"), 0);
+    check.Equal("log", TakeLogLines(),
+                std::vector<std::string>{"tunora_iphone (N) VLIBCFileSetLine Failed.",
+                                         "tunora_iphone:N chmod failed, errno: Operation not permitted"});
+  });
+  EXPECT_EQ(ModeOf(kSessionFile), 0666);
+  EXPECT_EQ(ReadLines(kSessionFile), kLogoutRecords);
 }
 
 }  // namespace
