@@ -34,6 +34,7 @@ export function nowPlayingScreen(app) {
     seek.value = String(Math.floor(player.position));
     elapsed.textContent = formatTime(player.position);
     total.textContent = duration ? formatTime(duration) : 'Live';
+    seek.setAttribute('aria-valuetext', duration ? `${elapsed.textContent} of ${total.textContent}` : 'Live');
   }
 
   function drawState() {
