@@ -64,9 +64,10 @@ TEST_F(MediaPrograms, BrowseListsEachUsersOwnLibraries) {
   Json::Value jazz = ParseJson(Get("browse.cgi", "by=inetradio_sc&value=Jazz", CookieOf("alice")).body);
   EXPECT_EQ(Ids(jazz["items"]), (std::vector<std::string>{"inetradio_genre_Jazz 0"}));
 
-  for (const char* bad :
-       {"by=unknown", "", "by=musiclib_music_all&limit=0", "by=musiclib_music_all&limit=201",
-        "by=musiclib_music_all&offset=-1", "by=musiclib_music_all&offset=x"})
+  for (const char* bad : {"by=unknown", "", "by=musiclib_music_all&limit=0",
+                          "by=musiclib_music_all&limit=201", "by=musiclib_music_all&offset=-1",
+                          "by=musiclib_music_all&offset=x", "by=musiclib_music_file&value=..%2F..%2Fetc",
+                          "by=musiclib_music_album&value=Nothing", "by=inetradio_sc&value=..%2Fx"})
     EXPECT_EQ(Get("browse.cgi", bad, CookieOf("alice")).status, 400) << bad;
 }
 
@@ -153,7 +154,9 @@ TEST_F(MediaPrograms, StreamAnswersRangesOfTheSongsBytes) {
 
   // A personal song, and what is not the user's or not a song.
   EXPECT_EQ(Stream("id=PersonalLibrary_1").status, 200);
-  EXPECT_EQ(Stream("id=99").status, 404);
+  EXPECT_EQ(Stream("id=99").status, 400);
+  EXPECT_EQ(Stream("id=1%00.mp3").status, 400);
+  EXPECT_EQ(Get("stream.cgi", "id=PersonalLibrary_1", CookieOf("bob")).status, 400) << "alice's song";
   EXPECT_EQ(Stream("id=inetradio_favorite+0").status, 400);
   EXPECT_EQ(Stream("id=..%2F..%2Fetc%2Fpasswd").status, 400);
   EXPECT_EQ(Stream("").status, 400);
@@ -196,11 +199,13 @@ TEST_F(MediaPrograms, CoversComeFromTheSongsTagOrTheDefault) {
   EXPECT_EQ(none.Header("Content-Type"), "image/svg+xml");
   EXPECT_EQ(none.body.rfind("<svg", 0), 0u);
 
-  EXPECT_EQ(Get("getcover.cgi/ebdart/1.jpg", "library=personal", CookieOf("bob")).status, 404);
-  EXPECT_EQ(Get("getcover.cgi/ebdart/99.jpg", "", CookieOf("alice")).status, 404);
-  for (const char* path : {"getcover.cgi", "getcover.cgi/ebdart/../1.jpg", "getcover.cgi/ebdart/1.png",
-                           "getcover.cgi/ebdart/x.jpg", "getcover.cgi/other/1.jpg"})
+  EXPECT_EQ(Get("getcover.cgi/ebdart/1.jpg", "library=personal", CookieOf("bob")).status, 400);
+  EXPECT_EQ(Get("getcover.cgi/ebdart/99.jpg", "", CookieOf("alice")).status, 400);
+  for (const char* path : {"getcover.cgi", "getcover.cgi/ebdart/1.png", "getcover.cgi/other/1.jpg"})
     EXPECT_EQ(Get(path, "", CookieOf("alice")).status, 404) << path;
+  for (const char* path : {"getcover.cgi/ebdart/../1.jpg", "getcover.cgi/ebdart/x.jpg",
+                           "getcover.cgi/ebdart/../../etc/passwd.jpg", "getcover.cgi/ebdart/01.jpg"})
+    EXPECT_EQ(Get(path, "", CookieOf("alice")).status, 400) << path;
   EXPECT_EQ(Get("getcover.cgi/ebdart/1.jpg", "library=../x", CookieOf("alice")).status, 400);
 }
 

@@ -54,9 +54,13 @@ TEST_F(PlaylistProgram, NamesThatAreNotPlainAreRefused) {
   EXPECT_FALSE(std::filesystem::exists(PersonalFolder() + "/Cross.m3u"));
 }
 
+// A suite of its own: it hands the appliance to another account and
+// starts a new session file.
+class PrivilegedPrograms : public PlaylistProgram {};
+
 // As on the appliance: the programs work as an unprivileged account and
 // keep saved uid 0 for the library's run-as guard.
-TEST_F(PlaylistProgram, ProgramsRunAsTheConfiguredAccount) {
+TEST_F(PrivilegedPrograms, RunAsTheConfiguredAccount) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to lower the ids";
   struct passwd* nobody = getpwnam("nobody");
   ASSERT_NE(nobody, nullptr);

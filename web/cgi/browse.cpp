@@ -139,7 +139,10 @@ std::vector<Json::Value> Grouped(const std::string& user, const std::optional<st
                                  const SongKey& key, const SongKey& label, const std::string& unknown) {
   std::vector<CatalogSong> songs = CatalogSongs(user);
   if (!value) return Groups(songs, key, label, unknown);
-  return Songs(Matching(songs, key, *value), ByAlbumTrack);
+  // A value names one of the groups listed; anything else is no request of the page's.
+  std::vector<CatalogSong> matching = Matching(songs, key, *value);
+  if (matching.empty()) throw HttpError(400, "There is no such group in your music.");
+  return Songs(matching, ByAlbumTrack);
 }
 
 std::vector<Json::Value> Items(const std::string& by, const std::optional<std::string>& value,
@@ -174,7 +177,13 @@ std::vector<Json::Value> Items(const std::string& by, const std::optional<std::s
     for (const CatalogSong& song : songs) items.push_back(SongJson(song));
     return items;
   }
-  if (by == "inetradio_sc") return value ? Stations("genre:" + *value) : Genres();
+  if (by == "inetradio_sc") {
+    if (!value) return Genres();
+    std::vector<std::string> genres = CatalogGenres();
+    if (std::find(genres.begin(), genres.end(), *value) == genres.end())
+      throw HttpError(400, "There is no such genre of stations.");
+    return Stations("genre:" + *value);
+  }
   if (by == "inetradio_userdefined") return Stations("userdefined");
   if (by == "inetradio_favorite") return Stations("favorite");
   throw HttpError(400, "Unknown list \"" + by.substr(0, 60) + "\".");

@@ -53,10 +53,15 @@ bool EmbeddedPicture(const char* path, Picture& picture) {
 void GetCover(const Request& request) {
   RequireMethod(request, "GET");
   SessionUser user = RequireSession(request);
-  static const std::regex kCoverPath("/ebdart/([1-9][0-9]{0,8})\\.jpg");
+  // "/ebdart/<song number>.jpg": another shape is no picture of ours, another
+  // text in the number's place a bad parameter.
+  static const std::regex kCoverPath("/ebdart/(.*)\\.jpg");
+  static const std::regex kNumber("[1-9][0-9]{0,8}");
   std::smatch match;
   if (!std::regex_match(request.pathInfo(), match, kCoverPath))
     throw HttpError(404, "There is no such picture.");
+  if (!std::regex_match(match[1].str(), kNumber))
+    throw HttpError(400, "A cover is named by its song's number.");
   std::optional<std::string> library = request.Param("library");
   if (library && *library != "personal" && *library != "shared")
     throw HttpError(400, "The library is \"shared\" or \"personal\".");

@@ -75,7 +75,7 @@ std::unique_ptr<_PLAYLIST_REC> ResolvePlayable(const std::string& user, const st
   if (kind == MediaKind::kInvalid) throw HttpError(400, "Not a media id.");
   if (kind == MediaKind::kStation) throw HttpError(400, "A station plays from its own stream address.");
   std::vector<std::unique_ptr<_PLAYLIST_REC>> records = Records(user, id);
-  if (records.size() != 1 || !Found(kind, *records.front())) throw HttpError(404, "There is no such song.");
+  if (records.size() != 1 || !Found(kind, *records.front())) throw HttpError(400, "Not in your music.");
   return std::move(records.front());
 }
 

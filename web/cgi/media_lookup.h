@@ -20,8 +20,9 @@ struct MediaItem {
 // that are malformed or that the user's libraries do not hold.
 std::vector<MediaItem> ResolveMedia(const std::string& user, const std::vector<std::string>& ids);
 
-// The record of one song or playlist entry; 400 for a malformed id or a
-// station, 404 when the user has no such item.
+// The record of one song or playlist entry; 400 for a malformed id, a
+// station, or an id the user's libraries do not hold (another user's
+// personal song is just that).
 std::unique_ptr<_PLAYLIST_REC> ResolvePlayable(const std::string& user, const std::string& id);
 
 }  // namespace tunora_web

@@ -34,6 +34,9 @@ Request::Request() {
 std::optional<std::string> Request::Param(const std::string& name) const {
   cgicc::const_form_iterator entry = cgi_->getElement(name);
   if (entry == cgi_->getElements().end()) return std::nullopt;
+  // The library takes C strings: a NUL would cut the text short unseen.
+  if (entry->getValue().find('\0') != std::string::npos)
+    throw HttpError(400, "The parameter \"" + name + "\" holds a NUL character.");
   return entry->getValue();
 }
 

@@ -49,34 +49,46 @@ trap stop_all EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# answers URL: true once something answers HTTP there.
-answers() { curl -s -o /dev/null --max-time 2 "$1"; }
-wait_for() {
-  local url=$1 what=$2 tries=100
-  until answers "$url"; do
+# started PID URL: true once the server answers HTTP at URL, false when it
+# died first or stays silent for ten seconds.
+started() {
+  local pid=$1 url=$2 tries=100
+  until curl -s -o /dev/null --max-time 2 "$url"; do
+    kill -0 "$pid" 2> /dev/null || return 1
     tries=$((tries - 1))
-    if [ "$tries" -eq 0 ]; then
-      echo "serve: $what did not start; its log:" >&2
-      cat "$logs"/"${3:-}"*.log >&2 2> /dev/null || true
-      exit 1
-    fi
+    [ "$tries" -gt 0 ] || return 1
     sleep 0.1
   done
 }
+# give_up WHAT LOG: the server would not start.
+give_up() {
+  echo "serve: $1 did not start; its log:" >&2
+  cat "$logs"/"$2"*.log >&2 2> /dev/null || true
+  exit 1
+}
 
 # --- the radio server and its feeds -----------------------------------------
-radio_port=$(free_port)
-radio_origin=http://127.0.0.1:$radio_port
 source_password=$(secret)
-sed -e "s|@PORT@|$radio_port|" -e "s|@SOURCE_PASSWORD@|$source_password|" \
-  -e "s|@ADMIN_PASSWORD@|$(secret)|" -e "s|@LOGDIR@|$logs|" \
-  "$top/web/server/icecast.xml.in" > "$work/icecast.xml"
-chmod 0600 "$work/icecast.xml"
-chown nobody "$logs" "$work/icecast.xml"
-# icecast2 refuses to run as root.
-setpriv --reuid=nobody --regid=nogroup --clear-groups icecast2 -c "$work/icecast.xml" > "$logs/icecast-out.log" 2>&1 &
-pids+=($!)
-wait_for "$radio_origin/status-json.xsl" "the radio server (icecast2)" icecast
+chown nobody "$logs"
+# A port taken meanwhile, or a failed start, gets another try.
+for attempt in 1 2 3; do
+  radio_port=$(free_port)
+  radio_origin=http://127.0.0.1:$radio_port
+  sed -e "s|@PORT@|$radio_port|" -e "s|@SOURCE_PASSWORD@|$source_password|" \
+    -e "s|@ADMIN_PASSWORD@|$(secret)|" -e "s|@LOGDIR@|$logs|" \
+    "$top/web/server/icecast.xml.in" > "$work/icecast.xml"
+  chmod 0600 "$work/icecast.xml"
+  chown nobody "$work/icecast.xml"
+  # icecast2 refuses to run as root.
+  setpriv --reuid=nobody --regid=nogroup --clear-groups icecast2 -c "$work/icecast.xml" \
+    >> "$logs/icecast-out.log" 2>&1 &
+  radio_pid=$!
+  if started "$radio_pid" "$radio_origin/status-json.xsl"; then break; fi
+  kill "$radio_pid" 2> /dev/null || true
+  wait "$radio_pid" 2> /dev/null || true
+  [ "$attempt" -lt 3 ] || give_up "the radio server (icecast2)" icecast
+done
+pids+=("$radio_pid")
 
 # --- the appliance -----------------------------------------------------------
 "$build/web/demo/tunora-web-seed" --root "$root" --media "$media" --radio-origin "$radio_origin" \
@@ -106,11 +118,19 @@ start_web_server() {
   web_pid=$!
 }
 case "$listen" in 0.0.0.0 | '::' | '[::]') local_host=127.0.0.1 ;; *:*) local_host="[$listen]" ;; *) local_host=$listen ;; esac
-if [ "$port" = 0 ]; then port=$(free_port); fi
-start_web_server "$port"
+for attempt in 1 2 3; do
+  web_port=$port
+  if [ "$port" = 0 ]; then web_port=$(free_port); fi
+  start_web_server "$web_port"
+  url=http://$local_host:$web_port
+  if started "$web_pid" "$url/"; then break; fi
+  kill "$web_pid" 2> /dev/null || true
+  wait "$web_pid" 2> /dev/null || true
+  # A port of the user's choice that is taken stays taken.
+  [ "$attempt" -lt 3 ] && [ "$port" = 0 ] || give_up "lighttpd (port $web_port)" lighttpd
+done
 pids+=("$web_pid")
-url=http://$local_host:$port
-wait_for "$url/" "lighttpd" lighttpd
+port=$web_port
 
 # --- ready ---------------------------------------------------------------------
 echo
