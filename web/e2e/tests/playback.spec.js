@@ -21,6 +21,8 @@ function waitForStream(page, test) {
 
 test('a mixed queue plays, seeks through t= on a frame boundary and shows the cover', async ({ page }) => {
   const alice = demoUser({ personal: true });
+  // The smallest phone the page is made for.
+  await page.setViewportSize({ width: 375, height: 667 });
   await login(page, alice);
 
   await page.locator('a.menu-row[data-id="musiclib_music_all"]').click();
