@@ -42,7 +42,6 @@ export function nowPlayingScreen(app) {
     playButton.replaceChildren(glyph(playing ? 'pause' : 'play'));
     playButton.setAttribute('aria-label', playing ? 'Pause' : 'Play');
     playButton.classList.toggle('busy', player.state === 'loading');
-    document.body.dataset.playerState = player.state;
   }
 
   function drawItem() {
