@@ -37,7 +37,8 @@ test('"Mix" created twice gives "Mix" and "Mix(1)", and a shared one lands in th
   expect(first[0].replace(/[^/]+$/, '')).toBe(second[0].replace(/[^/]+$/, ''));
   expect(first[0]).toMatch(/\/playlists\/Mix\.m3u$/);
 
-  const sharedName = `Shared ${Date.now()}`;
+  // Every run starts on a freshly seeded appliance, so the name is free.
+  const sharedName = 'Party';
   await expect(await create(page, sharedName, 'shared')).toHaveText(sharedName);
   const shared = findFiles(`${sharedName}.m3u`);
   expect(shared).toHaveLength(1);

@@ -41,7 +41,8 @@ async function expectTouchTargets(page) {
       const box = target.getBoundingClientRect();
       if (box.width === 0 && box.height === 0) continue;
       if (box.width < 44 || box.height < 44) {
-        misses.push(`${target.tagName.toLowerCase()} "${(target.textContent || target.getAttribute('aria-label') || '').trim()}" ${Math.round(box.width)}x${Math.round(box.height)}`);
+        const name = (target.textContent || target.getAttribute('aria-label') || '').trim();
+        misses.push(`${target.tagName.toLowerCase()} "${name}" ${Math.round(box.width)}x${Math.round(box.height)}`);
       }
     }
     return misses;
@@ -51,8 +52,11 @@ async function expectTouchTargets(page) {
 
 // Nothing sticks out sideways on the narrowest phone screen.
 async function expectNoSidewaysScroll(page) {
-  const widths = await page.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
-  expect(widths[0], 'page wider than the screen').toBeLessThanOrEqual(widths[1]);
+  const [content, screen] = await page.evaluate(() => {
+    const root = document.documentElement;
+    return [root.scrollWidth, root.clientWidth];
+  });
+  expect(content, 'page wider than the screen').toBeLessThanOrEqual(screen);
 }
 
 async function login(page, user) {

@@ -48,7 +48,9 @@ export function nowPlayingScreen(app) {
     const item = player.current;
     if (!item) {
       title.textContent = player.items.length ? 'Ready to play' : 'Nothing is playing';
-      detail.textContent = player.items.length ? 'Press play to start the queue.' : 'Pick songs or a station from the library.';
+      detail.textContent = player.items.length
+        ? 'Press play to start the queue.'
+        : 'Pick songs or a station from the library.';
       cover.removeAttribute('src');
       cover.hidden = true;
     } else {

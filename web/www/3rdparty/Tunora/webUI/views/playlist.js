@@ -30,6 +30,7 @@ export function playlistScreen(app) {
         h('span', { class: 'row-text' },
           h('span', { class: 'row-title playlist-name' }, answer.name),
           h('span', { class: 'row-detail' }, `Created in ${where}`))));
+      name.value = '';
     } catch (error) {
       if (!app.expired(error)) message.textContent = error.message;
     } finally {
