@@ -21,6 +21,8 @@ function waitForStream(page, test) {
 
 test('a mixed queue plays, seeks through t= on a frame boundary and shows the cover', async ({ page }) => {
   const alice = demoUser({ personal: true });
+  // The smallest phone the page is made for.
+  await page.setViewportSize({ width: 375, height: 667 });
   await login(page, alice);
 
   await page.locator('a.menu-row[data-id="musiclib_music_all"]').click();
@@ -41,10 +43,11 @@ test('a mixed queue plays, seeks through t= on a frame boundary and shows the co
   await genre.click();
   await expect(page.locator('#title')).toHaveText(genreName);
   await expect(page.locator('#browse-list li[data-kind="song"]').first()).toBeVisible();
+  await screenshot(page, '06-genre-songs');
 
   await page.goto('/3rdparty/Tunora/webUI/#/');
   await page.locator('a.menu-row[data-id="inetradio_favorite"]').click();
-  await screenshot(page, '06-favorite-stations');
+  await screenshot(page, '07-favorite-stations');
   const station = await addFirst(page, '#browse-list li[data-kind="station"]');
   expect(station).toMatch(/^inetradio_favorite \d+$/);
 
@@ -54,7 +57,7 @@ test('a mixed queue plays, seeks through t= on a frame boundary and shows the co
   expect(await page.locator('#queue-list > li').evaluateAll((rows) => rows.map((row) => row.dataset.id)))
     .toEqual([shared, personal, station]);
   await expectTouchTargets(page);
-  await screenshot(page, '07-queue');
+  await screenshot(page, '08-queue');
   // A reload keeps the queue.
   await page.reload();
   await expect(page.locator('#queue-list > li')).toHaveCount(3);
@@ -89,7 +92,7 @@ test('a mixed queue plays, seeks through t= on a frame boundary and shows the co
   expect(Number(restart.headers()['x-tunora-start-offset'])).toBe(expected.offset);
   await expect(page.locator('body')).toHaveAttribute('data-player-state', 'playing');
   await expect.poll(async () => page.locator('#elapsed').textContent()).toMatch(/^1:0[1-9]$/);
-  await screenshot(page, '08-player');
+  await screenshot(page, '09-player');
 
   // The bytes at that offset are the file's own, starting with a frame sync.
   const head = await page.request.get(`/3rdparty/Tunora/webUI/stream.cgi?id=${shared}&t=60`, {
@@ -124,5 +127,5 @@ test('a mixed queue plays, seeks through t= on a frame boundary and shows the co
   await expect.poll(() => cover.evaluate((image) => image.complete && image.naturalWidth)).toBeGreaterThan(0);
   expect(new URL(await cover.evaluate((image) => image.src)).pathname)
     .toBe('/3rdparty/Tunora/images/iphone/thumb_inetradio.png');
-  await screenshot(page, '09-player-radio');
+  await screenshot(page, '10-player-radio');
 });

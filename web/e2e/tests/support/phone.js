@@ -1,11 +1,10 @@
 // The fixtures every scenario uses: a page that fails the test on any
 // console error, screenshots kept under the build tree, and the login.
 const path = require('path');
-const fs = require('fs');
 const base = require('@playwright/test');
+const { screenshots } = require('../../paths');
 
 const { expect } = base;
-const shots = path.join(path.resolve(process.env.TUNORA_BUILD_DIR || '../../build/release'), 'web-e2e', 'screenshots');
 
 const test = base.test.extend({
   // Console errors and uncaught exceptions fail the test, except for the
@@ -25,9 +24,8 @@ const test = base.test.extend({
 });
 
 async function screenshot(page, name) {
-  fs.mkdirSync(shots, { recursive: true });
   await page.evaluate(() => document.fonts.ready);
-  await page.screenshot({ path: path.join(shots, `${name}.png`), fullPage: true });
+  await page.screenshot({ path: path.join(screenshots, `${name}.png`), fullPage: true });
 }
 
 // Every control a thumb can reach is at least 44 px both ways. A radio

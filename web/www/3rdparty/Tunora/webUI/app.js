@@ -152,6 +152,10 @@ backButton.addEventListener('click', () => {
 
 const miniBar = miniPlayer(app, document.getElementById('mini-player'));
 app.player.addEventListener('problem', (event) => toast(event.detail));
+// The player's state on the page itself, for styles and for tests.
+const showState = () => { document.body.dataset.playerState = app.player.state; };
+app.player.addEventListener('state', showState);
+showState();
 app.player.addEventListener('queue', () => keepQueue(app.user && app.user.user, app.player));
 window.addEventListener('hashchange', render);
 

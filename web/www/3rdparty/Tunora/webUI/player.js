@@ -128,6 +128,11 @@ export class Player extends EventTarget {
 
   load(start, play) {
     const item = this.current;
+    if (!item.stream) {
+      this.stop();
+      this.dispatchEvent(new CustomEvent('problem', { detail: `“${item.title || 'This item'}” has nothing to play.` }));
+      return;
+    }
     const url = new URL(webPath(item.stream), location.origin);
     if (start > 0) url.searchParams.set('t', String(start));
     this.start = start;

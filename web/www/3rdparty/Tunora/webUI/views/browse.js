@@ -47,6 +47,7 @@ export function browseScreen(app, by, value, label) {
   const status = h('p', { class: 'muted status' }, 'Loading…');
   const more = h('button', { type: 'button', class: 'secondary wide', hidden: true }, 'Show more');
   const tools = h('div', { class: 'list-tools', hidden: true });
+  // Play all and Add all are for songs: a live station never ends.
   const playable = [];
   let offset = 0;
   let alive = true;
@@ -60,7 +61,7 @@ export function browseScreen(app, by, value, label) {
       for (const item of items) {
         if (item.kind === 'group') list.append(groupRow(by, item));
         else {
-          playable.push(item.id);
+          if (item.kind === 'song') playable.push(item.id);
           list.append(playableRow(app, item));
         }
       }
