@@ -9,9 +9,14 @@
 //                an MP3_READER's window, looking at nothing: the floor of
 //                that way of reading;
 //   over_floor   the walk / that floor;
-//   ns_per_frame the walk's time per frame, and per_frame_vs_3min that
-//                figure over the one of the 3-minute file of the same
-//                kind: about 1 when the time grows linearly.
+//   walk_ns_per_frame, read_ns_per_frame  time per frame of each;
+//   own_ns_per_frame  what the walk adds to its own reading, per frame (the
+//                median of walk - floor over the pairs), and own_vs_3min
+//                that figure over the one of the 3-minute file of the same
+//                kind: about 1 when the walk's time grows linearly with the
+//                file. (Whole times per frame grow from 3 to 60 minutes on
+//                their own: a short file's pages come from the CPU's cache,
+//                an hour's from memory.)
 // The files are 128 kbit/s: from lame (3, 15, 30 and 60 minutes, the
 // shorter ones cut from the hour) and synthetic (3 and 60 minutes). For
 // context, the walk done byte by byte through the exported GetByte and
@@ -22,6 +27,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -39,13 +45,20 @@ using tunora_bench::PairedRuns;
 // The reading GetSeekOffset does, without the walk.
 int64_t ReadAsTheWalkReads(const char* path) {
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
   struct stat status;
-  if (fd < 0 || fstat(fd, &status) != 0) return -1;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
+    return -1;
+  }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   MP3_READER reader;
   memset(&reader, 0, sizeof reader);
   reader.file = fdopen(fd, "rb");
-  if (reader.file == nullptr) return -1;
+  if (reader.file == nullptr) {
+    close(fd);
+    return -1;
+  }
   setvbuf(reader.file, nullptr, _IONBF, 0);
   fseeko64(reader.file, 0, SEEK_END);
   reader.fileLength = ftello64(reader.file);
@@ -59,8 +72,8 @@ int64_t ReadAsTheWalkReads(const char* path) {
   return reader.windowEnd;
 }
 
-// ns per frame of each kind's 3-minute file, measured first.
-std::map<std::string, double> g_perFrameAt3min;
+// What the walk adds per frame in each kind's 3-minute file, measured first.
+std::map<std::string, double> g_ownPerFrameAt3min;
 
 void WalkBesideRead(benchmark::State& state, const std::string& kind, const Mp3File& file, int minutes) {
   if (file.path.empty()) {
@@ -82,12 +95,15 @@ void WalkBesideRead(benchmark::State& state, const std::string& kind, const Mp3F
   walkVsRead.Report(state, "ratio", "walk", "read");
   floorVsRead.Report(state, "floor_ratio", "floor", "read");
   walkVsFloor.Report(state, "over_floor", "walk", "floor");
-  const double perFrame = walkVsRead.MedianMeasuredSeconds() * 1e9 / static_cast<double>(file.frames);
-  if (minutes == 3) g_perFrameAt3min[kind] = perFrame;
-  state.counters["frames"] = static_cast<double>(file.frames);
-  state.counters["ns_per_frame"] = perFrame;
-  if (g_perFrameAt3min.count(kind) != 0)
-    state.counters["per_frame_vs_3min"] = perFrame / g_perFrameAt3min[kind];
+  const double frames = static_cast<double>(file.frames);
+  const double ownPerFrame = walkVsFloor.MedianDifferenceSeconds() * 1e9 / frames;
+  if (minutes == 3) g_ownPerFrameAt3min[kind] = ownPerFrame;
+  state.counters["frames"] = frames;
+  state.counters["walk_ns_per_frame"] = walkVsRead.MedianMeasuredSeconds() * 1e9 / frames;
+  state.counters["read_ns_per_frame"] = walkVsRead.MedianBaselineSeconds() * 1e9 / frames;
+  state.counters["own_ns_per_frame"] = ownPerFrame;
+  if (g_ownPerFrameAt3min.count(kind) != 0)
+    state.counters["own_vs_3min"] = ownPerFrame / g_ownPerFrameAt3min[kind];
   state.SetBytesProcessed(state.iterations() * file.length);
 }
 

@@ -54,6 +54,15 @@ class PairedRuns {
   }
 
   double MedianMeasuredSeconds() const { return Quantile(measured_, 0.5); }
+  double MedianBaselineSeconds() const { return Quantile(baseline_, 0.5); }
+
+  // The median of measured minus baseline over the pairs: what the measured
+  // side adds.
+  double MedianDifferenceSeconds() const {
+    std::vector<double> differences;
+    for (size_t i = 0; i < measured_.size(); ++i) differences.push_back(measured_[i] - baseline_[i]);
+    return Quantile(differences, 0.5);
+  }
 
  private:
   static double Quantile(std::vector<double> values, double q) {

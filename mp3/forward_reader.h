@@ -33,6 +33,14 @@ class ForwardReader {
     return AtOutsideWindow(position);
   }
 
+  // The bytes in the window, and the file offset of the first.
+  struct WindowBytes {
+    const unsigned char* data;
+    int64_t start;
+    int64_t count;
+  };
+  WindowBytes Window() const { return {reader_.window, reader_.windowStart, static_cast<int64_t>(held_)}; }
+
   // The byte source's run of bytes in memory from position on.
   int64_t Run(int64_t position, const unsigned char** bytes);
 

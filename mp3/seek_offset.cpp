@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "common/log.h"
 #include "mp3/forward_reader.h"
 #include "mp3/frame_search.h"
@@ -29,6 +31,39 @@ int64_t AudioStart(ForwardReader& bytes) {
   return size + kTagHeaderSize;
 }
 
+// The walk's usual case, on the window's bytes alone: frames back to back,
+// each header whole in the window and accepted, and the second byte after
+// each frame (the first one the zero skip looks at) in the window and not
+// zero, so that each frame moves the walk exactly to its end. Passes such
+// frames from offset on while fewer than frameCount have been passed and
+// the walk is below limit, and returns where it stopped; the general step
+// takes over from there.
+int64_t PassFramesInWindow(const ForwardReader::WindowBytes& window, int64_t offset, int64_t limit,
+                           int32_t frameCount, int32_t* passed) {
+  const unsigned char* bytes = window.data;
+  const int64_t end = std::min(limit - window.start, window.count - 2);
+  int64_t at = offset - window.start;
+  // A header whose two bytes after the sync byte are those of the last one
+  // has the last one's length. In a stream of one bit rate nearly every
+  // header does, and the step to the next frame then waits for no lookup.
+  int lastKey = -1;
+  int length = 0;
+  while (*passed < frameCount && at >= 0 && at < end && bytes[at] == 0xFF) {
+    const int key = (bytes[at + 1] << 8) | bytes[at + 2];
+    if (key != lastKey) {
+      if (!IsSyncByte(bytes[at + 1])) break;
+      length = FrameLength(bytes[at + 1], bytes[at + 2]);
+      if (length == 0) break;
+      lastKey = key;
+    }
+    const int64_t next = at + length;
+    if (next + 1 >= window.count || bytes[next + 1] == 0) break;
+    at = next;
+    ++*passed;
+  }
+  return window.start + at;
+}
+
 // Passes up to frameCount frames from offset on and returns where it
 // stopped. A frame moves the walk to the byte after it, and on over the
 // zero bytes that follow that byte: the last zero of a gap before the next
@@ -37,6 +72,9 @@ int64_t AudioStart(ForwardReader& bytes) {
 int64_t WalkFrames(ForwardReader& bytes, int64_t fileLength, int64_t offset, int32_t frameCount) {
   const int64_t limit = SearchLimit(fileLength);
   for (int32_t passed = 0; offset < limit && passed < frameCount;) {
+    offset = PassFramesInWindow(bytes.Window(), offset, limit, frameCount, &passed);
+    if (offset >= limit || passed >= frameCount) break;
+
     const int64_t sync = FindSync(bytes, offset, limit);
     if (sync >= limit) {
       LogHeaderNotFound();

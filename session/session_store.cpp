@@ -43,24 +43,19 @@ int OpenOwnFile(const char* path, int flags, mode_t mode) {
   return fd;  // O_NONBLOCK stays: regular files ignore it
 }
 
-void CopyAddress(char* buffer, const char* value, size_t length) {
-  if (length > kClientAddressSize - 1) length = kClientAddressSize - 1;
-  memcpy(buffer, value, length);
-  buffer[length] = '\0';
-}
-
 }  // namespace
 
 int GetClientAddress(char* buffer) {
   // A variable that is set counts even when it is empty; the later ones are
   // then not consulted.
   if (const char* forwarded = getenv(SZ_FORWARDED_FOR_VARIABLE)) {
-    CopyAddress(buffer, forwarded, strcspn(forwarded, ","));  // the first hop is the client
+    // The first hop is the client.
+    snprintf(buffer, kClientAddressSize, "%.*s", static_cast<int>(strcspn(forwarded, ",")), forwarded);
     return 0;
   }
   for (const char* name : {SZ_CLIENT_IP_VARIABLE, SZ_REMOTE_ADDR_VARIABLE}) {
     if (const char* value = getenv(name)) {
-      CopyAddress(buffer, value, strlen(value));
+      snprintf(buffer, kClientAddressSize, "%s", value);
       return 0;
     }
   }

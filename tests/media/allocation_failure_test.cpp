@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "failing_alloc.h"
 #include "media/playlist_records.h"
@@ -41,37 +42,55 @@ bool IsSubsequence(const std::vector<std::string>& part, const std::vector<std::
   return true;
 }
 
-TEST_F(AllocationFailureTest, LocalIdList) {
-  const char* ids = "12, 7, 99, 12";
-  const std::vector<std::string> full = {"Twelve", "Seven", "", "Twelve"};
-  bool sawIndexFallback = false;
+// What one run of a list call gave: its result, the titles of the list it
+// handed over and the lines it logged.
+struct ListRun {
+  int result;
+  std::vector<std::string> titles;
+  std::vector<std::string> lines;
+};
+
+// Runs call with each of its allocations failing in turn, then with none;
+// check sees every run, the list already released.
+void ForEachFailingListCall(const std::function<int(_PLAYLIST_REC**)>& call,
+                            const std::function<void(const ListRun& run, bool failed)>& check) {
   _PLAYLIST_REC* list = nullptr;
   int result = 0;
   tunora_test::ForEachAllocationFailure(
       [&] {
         list = nullptr;
-        result = GetMediaListFromLocalIDList("actual_shared", "alice", ids, &list);
+        result = call(&list);
       },
       [&](bool failed) {
-        std::vector<std::string> titles = Titles(list);
-        std::vector<std::string> lines = TakeLogLines();
+        ListRun run{result, Titles(list), TakeLogLines()};
         tunora::FreeRecordList(list);
+        check(run, failed);
+      });
+}
+
+TEST_F(AllocationFailureTest, LocalIdList) {
+  const char* ids = "12, 7, 99, 12";
+  const std::vector<std::string> full = {"Twelve", "Seven", "", "Twelve"};
+  bool sawIndexFallback = false;
+  ForEachFailingListCall(
+      [&](_PLAYLIST_REC** list) { return GetMediaListFromLocalIDList("actual_shared", "alice", ids, list); },
+      [&](const ListRun& run, bool failed) {
         size_t calls = tunora_sim::TakeCalls().size();
         if (!failed) {
-          EXPECT_EQ(result, 1);
-          EXPECT_EQ(titles, full);
+          EXPECT_EQ(run.result, 1);
+          EXPECT_EQ(run.titles, full);
           EXPECT_TRUE(sawIndexFallback);
-        } else if (result == 1) {
+        } else if (run.result == 1) {
           // Without its index the call walks the lookup list: same records.
-          EXPECT_EQ(titles, full);
-          EXPECT_TRUE(lines.empty());
+          EXPECT_EQ(run.titles, full);
+          EXPECT_TRUE(run.lines.empty());
           sawIndexFallback = true;
-        } else if (titles.empty() && lines.empty()) {
+        } else if (run.titles.empty() && run.lines.empty()) {
           // The private copy of the list: no message, no database query.
           EXPECT_EQ(calls, 1u);
         } else {
-          EXPECT_TRUE(IsPrefix(titles, full));
-          EXPECT_EQ(lines, std::vector<std::string>{"tunora_iphone:N Failed to calloc."});
+          EXPECT_TRUE(IsPrefix(run.titles, full));
+          EXPECT_EQ(run.lines, std::vector<std::string>{"tunora_iphone:N Failed to calloc."});
         }
       });
 }
@@ -80,31 +99,23 @@ TEST_F(AllocationFailureTest, MixedIdList) {
   const char* ids = "12, inetradio_favorite 0, PersonalLibrary_5, 7, PersonalLibrary_12, foo";
   const std::vector<std::string> full = {"Twelve", "Fav zero", "Five", "Seven", "Alice's twelve"};
   std::vector<std::string> failedLines;
-  _PLAYLIST_REC* list = nullptr;
-  int result = 0;
-  tunora_test::ForEachAllocationFailure(
-      [&] {
-        list = nullptr;
-        result = GetMediaListFromMixedIDList("alice", ids, &list);
-      },
-      [&](bool failed) {
-        std::vector<std::string> titles = Titles(list);
-        std::vector<std::string> lines = TakeLogLines();
-        tunora::FreeRecordList(list);
+  ForEachFailingListCall(
+      [&](_PLAYLIST_REC** list) { return GetMediaListFromMixedIDList("alice", ids, list); },
+      [&](const ListRun& run, bool failed) {
         if (!failed) {
-          EXPECT_EQ(result, 1);
-          EXPECT_EQ(titles, full);
-        } else if (result == 1) {
+          EXPECT_EQ(run.result, 1);
+          EXPECT_EQ(run.titles, full);
+        } else if (run.result == 1) {
           // A radio id that could not be copied is left out, nothing else.
-          EXPECT_TRUE(IsSubsequence(titles, full)) << ::testing::PrintToString(titles);
+          EXPECT_TRUE(IsSubsequence(run.titles, full)) << ::testing::PrintToString(run.titles);
         } else {
           // A failed song lookup hands nothing over; a failed record keeps
           // the records appended before it.
-          EXPECT_TRUE(IsPrefix(titles, full)) << ::testing::PrintToString(titles);
-          ASSERT_FALSE(lines.empty());
-          failedLines.push_back(lines.back());
-          if (lines.back() != "tunora_iphone:N Failed to calloc.") {
-            EXPECT_TRUE(titles.empty()) << lines.back();
+          EXPECT_TRUE(IsPrefix(run.titles, full)) << ::testing::PrintToString(run.titles);
+          ASSERT_FALSE(run.lines.empty());
+          failedLines.push_back(run.lines.back());
+          if (run.lines.back() != "tunora_iphone:N Failed to calloc.") {
+            EXPECT_TRUE(run.titles.empty()) << run.lines.back();
           }
         }
       });

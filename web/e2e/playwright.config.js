@@ -1,21 +1,18 @@
 // Runs the end-to-end scenarios in Debian's Chromium on a phone-sized
-// screen, against the server that scripts/serve.sh starts:
-//
-//   bash scripts/serve.sh --port 0 --run 'cd web/e2e && npx playwright test'
-//
-// No browser is downloaded; the machine's own Chromium is driven directly.
-const path = require('path');
+// screen, against the server that scripts/serve.sh starts (the test
+// command's stage scripts/test.d/50-web.sh shows how). No browser is
+// downloaded; the machine's own Chromium is driven directly.
 const { defineConfig } = require('@playwright/test');
+const { results } = require('./paths');
 
 if (!process.env.TUNORA_WEB_URL) {
   throw new Error('TUNORA_WEB_URL is not set: run the tests through scripts/serve.sh --run');
 }
 
-const buildDir = path.resolve(process.env.TUNORA_BUILD_DIR || path.join(__dirname, '..', '..', 'build', 'release'));
-
 module.exports = defineConfig({
   testDir: './tests',
-  outputDir: path.join(buildDir, 'web-e2e', 'test-results'),
+  outputDir: results,
+  globalSetup: './global-setup.js',
   // The scenarios share one appliance and one session file.
   workers: 1,
   fullyParallel: false,

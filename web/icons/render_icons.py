@@ -56,7 +56,8 @@ GLYPHS = {
         <path d="M20 30h40M20 44h40M20 58h24" {stroke()}/>
         <circle cx="66" cy="64" r="14" {FILL}/><path d="M66 57v14M59 64h14" {stroke(4, "COLOR_DARK")}/>""",
     "icon_favorite_96": f"""
-        <path d="M48 18l9 19 21 3-15 14.5 3.6 20.5L48 65.2 29.4 75l3.6-20.5L18 40l21-3z" fill="#fff" stroke="#fff" stroke-width="3" stroke-linejoin="round"/>""",
+        <path d="M48 18l9 19 21 3-15 14.5 3.6 20.5L48 65.2 29.4 75l3.6-20.5L18 40l21-3z"
+              fill="#fff" stroke="#fff" stroke-width="3" stroke-linejoin="round"/>""",
 }
 
 # One calm gradient per tile, light at the top.
@@ -119,7 +120,8 @@ def render(chromium, svg, size, target):
         source.write_text(svg)
         subprocess.run(
             [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
-             "--disable-background-networking", "--no-first-run", "--disable-infobars", f"--user-data-dir={work}/profile",
+             "--disable-background-networking", "--no-first-run", "--disable-infobars",
+             f"--user-data-dir={work}/profile",
              "--default-background-color=00000000", f"--window-size={size},{size}",
              f"--screenshot={target}", source.as_uri()],
             check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -10,7 +10,7 @@ async function addFirst(page, selector) {
   const row = page.locator(selector).first();
   await expect(row).toBeVisible();
   const id = await row.getAttribute('data-id');
-  await row.locator('button.add').click();
+  await row.locator('button.add').tap();
   await expect(page.locator('#toast')).toContainText('to the queue');
   return id;
 }
@@ -21,6 +21,8 @@ function waitForStream(page, test) {
 
 test('a mixed queue plays, seeks through t= on a frame boundary and shows the cover', async ({ page }) => {
   const alice = demoUser({ personal: true });
+  // The smallest phone the page is made for.
+  await page.setViewportSize({ width: 375, height: 667 });
   await login(page, alice);
 
   await page.locator('a.menu-row[data-id="musiclib_music_all"]').click();
@@ -41,10 +43,11 @@ test('a mixed queue plays, seeks through t= on a frame boundary and shows the co
   await genre.click();
   await expect(page.locator('#title')).toHaveText(genreName);
   await expect(page.locator('#browse-list li[data-kind="song"]').first()).toBeVisible();
+  await screenshot(page, '06-genre-songs');
 
   await page.goto('/3rdparty/Tunora/webUI/#/');
   await page.locator('a.menu-row[data-id="inetradio_favorite"]').click();
-  await screenshot(page, '06-favorite-stations');
+  await screenshot(page, '07-favorite-stations');
   const station = await addFirst(page, '#browse-list li[data-kind="station"]');
   expect(station).toMatch(/^inetradio_favorite \d+$/);
 
@@ -54,11 +57,14 @@ test('a mixed queue plays, seeks through t= on a frame boundary and shows the co
   expect(await page.locator('#queue-list > li').evaluateAll((rows) => rows.map((row) => row.dataset.id)))
     .toEqual([shared, personal, station]);
   await expectTouchTargets(page);
-  await screenshot(page, '07-queue');
+  await screenshot(page, '08-queue');
+  // A reload keeps the queue.
+  await page.reload();
+  await expect(page.locator('#queue-list > li')).toHaveCount(3);
 
   // Play the shared song: the element asks for a range and gets 206.
   const firstStream = waitForStream(page, (url) => url.searchParams.get('id') === shared && !url.searchParams.has('t'));
-  await page.locator('#queue-list > li').first().locator('button.row-main').click();
+  await page.locator('#queue-list > li').first().locator('button.row-main').tap();
   const opened = await firstStream;
   expect(opened.status()).toBe(206);
   expect(opened.headers()['content-range']).toMatch(/^bytes 0-\d+\/\d+$/);
@@ -72,19 +78,21 @@ test('a mixed queue plays, seeks through t= on a frame boundary and shows the co
   await expect(page.locator('#track-title')).not.toHaveText('');
   await expectTouchTargets(page);
   await expectNoSidewaysScroll(page);
-  await screenshot(page, '08-player');
 
   // Seek to one minute: the stream restarts at the offset the library gives
   // for the same number of frames, and the page counts on from 1:00.
   const file = songFile(alice.user, shared);
   const expected = seekOffset(file, 60);
-  const seeked = waitForStream(page, (url) => url.searchParams.get('id') === shared && url.searchParams.get('t') === '60');
+  const seeked = waitForStream(page,
+    (url) => url.searchParams.get('id') === shared && url.searchParams.get('t') === '60');
   await page.locator('#seek').fill('60');
   const restart = await seeked;
   expect([200, 206]).toContain(restart.status());
+  expect(Number(restart.headers()['x-tunora-seek-frames'])).toBe(expected.frames);
   expect(Number(restart.headers()['x-tunora-start-offset'])).toBe(expected.offset);
   await expect(page.locator('body')).toHaveAttribute('data-player-state', 'playing');
-  await expect.poll(async () => page.locator('#elapsed').textContent()).toMatch(/^1:0\d$/);
+  await expect.poll(async () => page.locator('#elapsed').textContent()).toMatch(/^1:0[1-9]$/);
+  await screenshot(page, '09-player');
 
   // The bytes at that offset are the file's own, starting with a frame sync.
   const head = await page.request.get(`/3rdparty/Tunora/webUI/stream.cgi?id=${shared}&t=60`, {
@@ -119,5 +127,5 @@ test('a mixed queue plays, seeks through t= on a frame boundary and shows the co
   await expect.poll(() => cover.evaluate((image) => image.complete && image.naturalWidth)).toBeGreaterThan(0);
   expect(new URL(await cover.evaluate((image) => image.src)).pathname)
     .toBe('/3rdparty/Tunora/images/iphone/thumb_inetradio.png');
-  await screenshot(page, '09-player-radio');
+  await screenshot(page, '10-player-radio');
 });

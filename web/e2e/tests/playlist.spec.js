@@ -20,11 +20,19 @@ test('"Mix" created twice gives "Mix" and "Mix(1)", and a shared one lands in th
   await page.locator('#new-playlist').click();
   await expectTouchTargets(page);
 
-  // An empty name never reaches the server.
+  // Names the server would refuse never reach it.
   let asked = false;
   page.on('request', (request) => { if (request.url().endsWith('/playlist.cgi')) asked = true; });
-  await page.getByRole('button', { name: 'Create' }).click();
-  await expect(page.getByRole('alert')).toHaveText('Give the playlist a name.');
+  const refused = [
+    ['', 'Give the playlist a name.'],
+    ['../Mix', "A playlist name cannot start with '.' or hold '/' or '\\'."],
+    ['Road/Mix', "A playlist name cannot start with '.' or hold '/' or '\\'."],
+  ];
+  for (const [name, message] of refused) {
+    await page.locator('#playlist-name').fill(name);
+    await page.getByRole('button', { name: 'Create' }).click();
+    await expect(page.getByRole('alert')).toHaveText(message);
+  }
   expect(asked).toBe(false);
 
   expect(findFiles('Mix.m3u')).toEqual([]);
@@ -37,11 +45,12 @@ test('"Mix" created twice gives "Mix" and "Mix(1)", and a shared one lands in th
   expect(first[0].replace(/[^/]+$/, '')).toBe(second[0].replace(/[^/]+$/, ''));
   expect(first[0]).toMatch(/\/playlists\/Mix\.m3u$/);
 
-  const sharedName = `Shared ${Date.now()}`;
+  // Every run starts on a freshly seeded appliance, so the name is free.
+  const sharedName = 'Party';
   await expect(await create(page, sharedName, 'shared')).toHaveText(sharedName);
   const shared = findFiles(`${sharedName}.m3u`);
   expect(shared).toHaveLength(1);
   expect(shared[0].startsWith(require('fs').realpathSync('/var/services/music'))).toBe(true);
   await expect(page.locator('#created-playlists .row-detail').last()).toHaveText('Created in shared playlists');
-  await screenshot(page, '10-new-playlist');
+  await screenshot(page, '11-new-playlist');
 });

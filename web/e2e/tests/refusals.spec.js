@@ -17,10 +17,26 @@ async function loggedIn(playwright, baseURL, user) {
   return http;
 }
 
-async function expectRefused(answer, statuses, what) {
-  expect(statuses.includes(answer.status()), `${what}: status ${answer.status()}, wanted ${statuses.join(' or ')}`).toBe(true);
-  expect(answer.headers()['content-type'], `${what}: content type`).toMatch(/^application\/json/);
-  expect(typeof (await answer.json()).error, `${what}: error text`).toBe('string');
+// Describes how an answer misses the refusal wanted, or answers null.
+async function refusalProblem(answer, wanted, { statuses = wanted } = {}) {
+  if (!statuses.includes(answer.status())) return `status ${answer.status()}, wanted ${statuses.join(' or ')}`;
+  if (!/^application\/json/.test(answer.headers()['content-type'] || '')) return 'not a JSON answer';
+  const body = await answer.json().catch(() => ({}));
+  return typeof body.error === 'string' && body.error ? null : 'no error text';
+}
+
+async function expectRefused(answer, statuses, what, options) {
+  expect(await refusalProblem(answer, statuses, options), what).toBeNull();
+}
+
+// Runs a table of requests and lists every one that was not refused as wanted.
+async function unrefused(http, cases, statuses) {
+  const misses = [];
+  for (const request of cases) {
+    const problem = await refusalProblem(await send(http, request), statuses, request[3]);
+    if (problem) misses.push(`${request[0]} ${request[1]} ${request[2] ? JSON.stringify(request[2]) : ''}: ${problem}`);
+  }
+  return misses;
 }
 
 // Each program, as a request: method, path, and form fields for a POST.
@@ -47,7 +63,7 @@ test('without a live session every program answers 401', async ({ playwright, ba
   ];
   for (const [what, headers] of cases) {
     const http = await client(playwright, baseURL, headers);
-    for (const program of PROGRAMS) await expectRefused(await send(http, program), [401], `${what}, ${program[1]}`);
+    expect(await unrefused(http, PROGRAMS, [401]), what).toEqual([]);
     await http.dispose();
   }
   expect(findFiles('Forged.m3u')).toEqual([]);
@@ -55,10 +71,12 @@ test('without a live session every program answers 401', async ({ playwright, ba
 
 test("a user cannot reach another user's personal library", async ({ playwright, baseURL }) => {
   const bob = await loggedIn(playwright, baseURL, demoUser({ personal: false }));
-  for (const id of ['PersonalLibrary_1', 'PersonalLibrary_2']) {
-    await expectRefused(await bob.post(`${API}queue.cgi`, { form: { ids: id } }), [400, 401], `queue ${id}`);
-    await expectRefused(await bob.get(`${API}stream.cgi?id=${id}`), [400, 401], `stream ${id}`);
-  }
+  const cases = ['1', '2'].flatMap((number) => [
+    ['POST', 'queue.cgi', { ids: `PersonalLibrary_${number}` }],
+    ['GET', `stream.cgi?id=PersonalLibrary_${number}`],
+    ['GET', `getcover.cgi/ebdart/${number}.jpg?library=personal`],
+  ]);
+  expect(await unrefused(bob, cases, [400, 401])).toEqual([]);
   await bob.dispose();
 });
 
@@ -74,8 +92,12 @@ test('path tricks in any parameter get 400 and create nothing', async ({ playwri
     ['GET', 'browse.cgi?by=..%2F..%2Fetc'],
     ['GET', 'browse.cgi?by=musiclib_music_file&value=..%2F..%2F..%2F..%2Fetc'],
     ['GET', 'browse.cgi?by=musiclib_music_all&offset=..%2F1'],
-    ['GET', 'getcover.cgi/ebdart/..%2F..%2F..%2Fetc%2Fpasswd.jpg'],
-    ['GET', 'getcover.cgi/ebdart/%2Fetc%2Fpasswd.jpg'],
+    // The web server resolves dot segments in the path itself: what is left
+    // names nothing (404), or no number where the cover's number goes (400).
+    ['GET', 'getcover.cgi/ebdart/..%2F..%2F..%2Fetc%2Fpasswd.jpg', null, { statuses: [400, 404] }],
+    ['GET', 'getcover.cgi/ebdart/%2Fetc%2Fpasswd.jpg', null, { statuses: [400, 404] }],
+    ['GET', 'getcover.cgi/ebdart/..%252F..%252Fetc%252Fpasswd.jpg', null, { statuses: [400, 404] }],
+    ['GET', 'getcover.cgi/ebdart/x.jpg'],
     ['POST', 'queue.cgi', { ids: '../../../etc/passwd' }],
     ['POST', 'queue.cgi', { ids: '1_VANOSPTR_/etc/passwd' }],
     ['POST', 'playlist.cgi', { name: '../../../../tmp/escaped', shared: '0' }],
@@ -83,7 +105,7 @@ test('path tricks in any parameter get 400 and create nothing', async ({ playwri
     ['POST', 'playlist.cgi', { name: '..', shared: '0' }],
     ['POST', 'playlist.cgi', { name: 'Mix', shared: '../1' }],
   ];
-  for (const trick of tricks) await expectRefused(await send(alice, trick), [400], `${trick[0]} ${trick[1]} ${JSON.stringify(trick[2] || '')}`);
+  expect(await unrefused(alice, tricks, [400])).toEqual([]);
   expect(findFiles('escaped.m3u')).toEqual([]);
   expect(findFiles('...m3u')).toEqual([]);
   // The session survived all of it.

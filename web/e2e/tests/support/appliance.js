@@ -24,6 +24,7 @@ function tool(...args) {
   const output = execFileSync(required('TUNORA_TOOL'), ['--json', ...args], {
     env: { ...process.env, TUNORA_SIM_ROOT: required('TUNORA_SIM_ROOT') },
     encoding: 'utf8',
+    maxBuffer: 256 * 1024 * 1024,
   });
   return JSON.parse(output);
 }

@@ -1,11 +1,10 @@
 // The fixtures every scenario uses: a page that fails the test on any
 // console error, screenshots kept under the build tree, and the login.
 const path = require('path');
-const fs = require('fs');
 const base = require('@playwright/test');
+const { screenshots } = require('../../paths');
 
 const { expect } = base;
-const shots = path.join(path.resolve(process.env.TUNORA_BUILD_DIR || '../../build/release'), 'web-e2e', 'screenshots');
 
 const test = base.test.extend({
   // Console errors and uncaught exceptions fail the test, except for the
@@ -25,9 +24,8 @@ const test = base.test.extend({
 });
 
 async function screenshot(page, name) {
-  fs.mkdirSync(shots, { recursive: true });
   await page.evaluate(() => document.fonts.ready);
-  await page.screenshot({ path: path.join(shots, `${name}.png`), fullPage: true });
+  await page.screenshot({ path: path.join(screenshots, `${name}.png`), fullPage: true });
 }
 
 // Every control a thumb can reach is at least 44 px both ways. A radio
@@ -41,7 +39,8 @@ async function expectTouchTargets(page) {
       const box = target.getBoundingClientRect();
       if (box.width === 0 && box.height === 0) continue;
       if (box.width < 44 || box.height < 44) {
-        misses.push(`${target.tagName.toLowerCase()} "${(target.textContent || target.getAttribute('aria-label') || '').trim()}" ${Math.round(box.width)}x${Math.round(box.height)}`);
+        const name = (target.textContent || target.getAttribute('aria-label') || '').trim();
+        misses.push(`${target.tagName.toLowerCase()} "${name}" ${Math.round(box.width)}x${Math.round(box.height)}`);
       }
     }
     return misses;
@@ -51,8 +50,11 @@ async function expectTouchTargets(page) {
 
 // Nothing sticks out sideways on the narrowest phone screen.
 async function expectNoSidewaysScroll(page) {
-  const widths = await page.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
-  expect(widths[0], 'page wider than the screen').toBeLessThanOrEqual(widths[1]);
+  const [content, screen] = await page.evaluate(() => {
+    const root = document.documentElement;
+    return [root.scrollWidth, root.clientWidth];
+  });
+  expect(content, 'page wider than the screen').toBeLessThanOrEqual(screen);
 }
 
 async function login(page, user) {

@@ -12,6 +12,7 @@ import { queueScreen } from './views/queue.js';
 import { nowPlayingScreen } from './views/nowplaying.js';
 import { playlistScreen } from './views/playlist.js';
 import { miniPlayer } from './views/miniplayer.js';
+import { keepQueue, restoreQueue } from './saved_queue.js';
 
 const view = document.getElementById('view');
 const title = document.getElementById('title');
@@ -38,7 +39,8 @@ const app = {
       }
       const first = app.player.add(items);
       if (play) app.player.playAt(first);
-      else toast(items.length === 1 ? `Added “${items[0].title}” to the queue` : `Added ${items.length} to the queue`);
+      else if (items.length === 1) toast(`Added “${items[0].title}” to the queue`);
+      else toast(`Added ${items.length} to the queue`);
     } catch (error) {
       app.fail(error);
     }
@@ -95,8 +97,11 @@ async function loadMenus() {
 const routes = [
   [/^#\/login$/, () => loginScreen(app)],
   [/^#?\/?$/, () => homeScreen(app)],
-  [/^#\/browse\/([^/]+)(?:\/(.*))?$/, (by, value) => browseScreen(app, decodeURIComponent(by),
-                                                                   value === undefined ? null : decodeURIComponent(value))],
+  // #/browse/BY, or #/browse/BY/VALUE?label=LABEL for one group of it.
+  [/^#\/browse\/([^/?]+)(?:\/([^?]*))?(?:\?(.*))?$/,
+    (by, value, query) => browseScreen(app, decodeURIComponent(by),
+                                       value === undefined ? null : decodeURIComponent(value),
+                                       new URLSearchParams(query || '').get('label'))],
   [/^#\/queue$/, () => queueScreen(app)],
   [/^#\/player$/, () => nowPlayingScreen(app)],
   [/^#\/playlist$/, () => playlistScreen(app)],
@@ -104,10 +109,17 @@ const routes = [
 
 let leaveScreen = null;
 
+// A hand-edited address with a broken escape names no screen.
 function findScreen(hash) {
   for (const [pattern, build] of routes) {
     const match = pattern.exec(hash);
-    if (match) return build(...match.slice(1));
+    if (!match) continue;
+    try {
+      return build(...match.slice(1));
+    } catch (error) {
+      if (error instanceof URIError) return null;
+      throw error;
+    }
   }
   return null;
 }
@@ -140,6 +152,11 @@ backButton.addEventListener('click', () => {
 
 const miniBar = miniPlayer(app, document.getElementById('mini-player'));
 app.player.addEventListener('problem', (event) => toast(event.detail));
+// The player's state on the page itself, for styles and for tests.
+const showState = () => { document.body.dataset.playerState = app.player.state; };
+app.player.addEventListener('state', showState);
+showState();
+app.player.addEventListener('queue', () => keepQueue(app.user && app.user.user, app.player));
 window.addEventListener('hashchange', render);
 
 // The cookie carries no attributes, so the page can see whether it has one
@@ -149,6 +166,7 @@ async function start() {
     try {
       app.user = await api.session();
       await loadMenus();
+      restoreQueue(app.user.user, app.player);
     } catch (error) {
       app.user = null;
       if (!(error instanceof api.ApiError && error.status === 401)) app.loginMessage = error.message;

@@ -25,7 +25,9 @@ export class Player extends EventTarget {
     audio.addEventListener('error', () => {
       if (!audio.getAttribute('src')) return;
       this.setState('error');
-      this.dispatchEvent(new CustomEvent('problem', { detail: `“${this.current.title}” cannot be played.` }));
+      const title = this.current ? this.current.title : '';
+      const detail = title ? `“${title}” cannot be played.` : 'This cannot be played.';
+      this.dispatchEvent(new CustomEvent('problem', { detail }));
     });
     this.bindMediaSession();
   }
@@ -49,6 +51,14 @@ export class Player extends EventTarget {
     this.items.push(...items);
     this.changed();
     return first;
+  }
+
+  // Puts back a queue kept from before a reload, stopped at its entry.
+  restore(items, index) {
+    this.stop();
+    this.items = items;
+    this.index = index >= 0 && index < items.length ? index : -1;
+    this.changed();
   }
 
   remove(index) {
@@ -118,6 +128,11 @@ export class Player extends EventTarget {
 
   load(start, play) {
     const item = this.current;
+    if (!item.stream) {
+      this.stop();
+      this.dispatchEvent(new CustomEvent('problem', { detail: `“${item.title || 'This item'}” has nothing to play.` }));
+      return;
+    }
     const url = new URL(webPath(item.stream), location.origin);
     if (start > 0) url.searchParams.set('t', String(start));
     this.start = start;

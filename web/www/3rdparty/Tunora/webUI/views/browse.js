@@ -11,10 +11,16 @@ function labelOf(app, by) {
   return item ? item.label : 'Browse';
 }
 
+// The group's value goes to the server; its label is for the title only.
+function groupHash(by, item) {
+  const label = new URLSearchParams({ label: item.label || '' });
+  return `#/browse/${encodeURIComponent(by)}/${encodeURIComponent(item.value)}?${label}`;
+}
+
 function groupRow(by, item) {
   const count = Number.isFinite(item.count) ? h('span', { class: 'count' }, String(item.count)) : null;
   return h('li', {},
-    h('a', { class: 'row', href: `#/browse/${encodeURIComponent(by)}/${encodeURIComponent(item.value)}` },
+    h('a', { class: 'row', href: groupHash(by, item) },
       h('span', { class: 'row-text' }, h('span', { class: 'row-title' }, item.label || 'Unknown')),
       count, glyph('chevron')));
 }
@@ -23,7 +29,8 @@ function playableRow(app, item) {
   const details = item.kind === 'station'
     ? [item.bitrate ? `${item.bitrate} kbit/s` : 'Live']
     : [[item.artist, item.album].filter(Boolean).join(' · ')];
-  const trailing = item.kind === 'song' && item.duration > 0 ? h('span', { class: 'count' }, formatTime(item.duration)) : null;
+  const timed = item.kind === 'song' && item.duration > 0;
+  const trailing = timed ? h('span', { class: 'count' }, formatTime(item.duration)) : null;
   const title = item.title || 'Untitled';
   return h('li', { class: 'row playable', dataset: { id: item.id, kind: item.kind } },
     h('button', { type: 'button', class: 'row-main', onclick: () => app.enqueue([item.id], { play: true }) },
@@ -34,12 +41,13 @@ function playableRow(app, item) {
     iconButton('plus', `Add “${title}” to the queue`, () => app.enqueue([item.id]), 'add'));
 }
 
-export function browseScreen(app, by, value) {
-  app.setTitle(value === null ? labelOf(app, by) : value || 'Unknown');
+export function browseScreen(app, by, value, label) {
+  app.setTitle(value === null ? labelOf(app, by) : label || value || 'Unknown');
   const list = h('ul', { class: 'list card', id: 'browse-list' });
   const status = h('p', { class: 'muted status' }, 'Loading…');
   const more = h('button', { type: 'button', class: 'secondary wide', hidden: true }, 'Show more');
   const tools = h('div', { class: 'list-tools', hidden: true });
+  // Play all and Add all are for songs: a live station never ends.
   const playable = [];
   let offset = 0;
   let alive = true;
@@ -53,7 +61,7 @@ export function browseScreen(app, by, value) {
       for (const item of items) {
         if (item.kind === 'group') list.append(groupRow(by, item));
         else {
-          playable.push(item.id);
+          if (item.kind === 'song') playable.push(item.id);
           list.append(playableRow(app, item));
         }
       }

@@ -9,7 +9,8 @@ export function miniPlayer(app, bar) {
   const title = h('span', { class: 'row-title' });
   const detail = h('span', { class: 'row-detail' });
   const open = h('a', { class: 'mini-open', href: '#/player' }, thumb, h('span', { class: 'row-text' }, title, detail));
-  const toggle = h('button', { type: 'button', class: 'icon-button', id: 'mini-toggle', onclick: () => player.toggle() });
+  const toggle = h('button',
+    { type: 'button', class: 'icon-button', id: 'mini-toggle', onclick: () => player.toggle() });
   const next = iconButton('next', 'Next', () => player.next());
   bar.append(open, toggle, next);
 

@@ -34,6 +34,7 @@ export function nowPlayingScreen(app) {
     seek.value = String(Math.floor(player.position));
     elapsed.textContent = formatTime(player.position);
     total.textContent = duration ? formatTime(duration) : 'Live';
+    seek.setAttribute('aria-valuetext', duration ? `${elapsed.textContent} of ${total.textContent}` : 'Live');
   }
 
   function drawState() {
@@ -41,14 +42,15 @@ export function nowPlayingScreen(app) {
     playButton.replaceChildren(glyph(playing ? 'pause' : 'play'));
     playButton.setAttribute('aria-label', playing ? 'Pause' : 'Play');
     playButton.classList.toggle('busy', player.state === 'loading');
-    document.body.dataset.playerState = player.state;
   }
 
   function drawItem() {
     const item = player.current;
     if (!item) {
       title.textContent = player.items.length ? 'Ready to play' : 'Nothing is playing';
-      detail.textContent = player.items.length ? 'Press play to start the queue.' : 'Pick songs or a station from the library.';
+      detail.textContent = player.items.length
+        ? 'Press play to start the queue.'
+        : 'Pick songs or a station from the library.';
       cover.removeAttribute('src');
       cover.hidden = true;
     } else {

@@ -21,6 +21,11 @@ export function playlistScreen(app) {
       message.textContent = 'Give the playlist a name.';
       return;
     }
+    // The server refuses these too; saying so here spares a failed request.
+    if (wanted.startsWith('.') || /[/\\]/.test(wanted)) {
+      message.textContent = "A playlist name cannot start with '.' or hold '/' or '\\'.";
+      return;
+    }
     submit.disabled = true;
     try {
       const answer = await app.api.createPlaylist(wanted, shared.checked);
@@ -30,6 +35,7 @@ export function playlistScreen(app) {
         h('span', { class: 'row-text' },
           h('span', { class: 'row-title playlist-name' }, answer.name),
           h('span', { class: 'row-detail' }, `Created in ${where}`))));
+      name.value = '';
     } catch (error) {
       if (!app.expired(error)) message.textContent = error.message;
     } finally {

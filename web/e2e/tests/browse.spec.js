@@ -1,0 +1,34 @@
+// Every way in of both menus leads somewhere: a list of groups whose first
+// group holds songs or stations, or the songs or stations themselves.
+const { test, expect, login } = require('./support/phone');
+const { demoUser } = require('./support/appliance');
+
+const WAYS_IN = [
+  'musiclib_music_all', 'musiclib_music_file', 'musiclib_music_album', 'musiclib_music_aa', 'musiclib_music_ca',
+  'musiclib_music_genre', 'musiclib_random', 'musiclib_music_latestalbum',
+  'inetradio_sc', 'inetradio_userdefined', 'inetradio_favorite',
+];
+
+test('each of the 11 menu entries lists groups or playable items, and each group opens', async ({ page }) => {
+  await login(page, demoUser({ personal: true }));
+  const reached = {};
+  for (const id of WAYS_IN) {
+    await page.goto('/3rdparty/Tunora/webUI/#/');
+    const entry = page.locator(`a.menu-row[data-id="${id}"]`);
+    const label = (await entry.textContent()).trim();
+    await entry.click();
+    await expect(page.locator('#title')).toHaveText(label);
+    const rows = page.locator('#browse-list > li');
+    await expect(rows.first(), `rows of ${id}`).toBeVisible();
+    const group = rows.first().locator('a.row');
+    if (await group.count()) {
+      const name = (await group.locator('.row-title').textContent()).trim();
+      await group.click();
+      await expect(page.locator('#title')).toHaveText(name);
+      await expect(page.locator('#browse-list > li.playable').first(), `items of ${id} / ${name}`).toBeVisible();
+    }
+    reached[id] = await page.locator('#browse-list > li.playable').first().getAttribute('data-kind');
+  }
+  const kinds = WAYS_IN.map((id) => [id, id.startsWith('inetradio') ? 'station' : 'song']);
+  expect(reached).toEqual(Object.fromEntries(kinds));
+});
