@@ -27,6 +27,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -44,13 +45,20 @@ using tunora_bench::PairedRuns;
 // The reading GetSeekOffset does, without the walk.
 int64_t ReadAsTheWalkReads(const char* path) {
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
   struct stat status;
-  if (fd < 0 || fstat(fd, &status) != 0) return -1;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
+    return -1;
+  }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   MP3_READER reader;
   memset(&reader, 0, sizeof reader);
   reader.file = fdopen(fd, "rb");
-  if (reader.file == nullptr) return -1;
+  if (reader.file == nullptr) {
+    close(fd);
+    return -1;
+  }
   setvbuf(reader.file, nullptr, _IONBF, 0);
   fseeko64(reader.file, 0, SEEK_END);
   reader.fileLength = ftello64(reader.file);

@@ -7,41 +7,18 @@
 // on a file of one frame, what starting the tool costs. The file is the
 // hour from lame (3 minutes under TUNORA_BENCH_QUICK=1).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
 
 #include "mp3_bench_files.h"
 #include "paired_runs.h"
-
-extern char** environ;
+#include "programs.h"
 
 namespace {
 
 using mp3_bench::Mp3File;
 using tunora_bench::PairedRuns;
-
-// Runs argv from PATH (or by its path) with its output discarded; true
-// when it exits 0.
-bool Run(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t child;
-  const int failed = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) return false;
-  int status = 0;
-  if (waitpid(child, &status, 0) != child) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 const Mp3File& TheFile() { return mp3_bench::LameFile(tunora_bench::Quick() ? 180 : 3600); }
 
@@ -56,14 +33,15 @@ void SeekBeside(benchmark::State& state, const Mp3File& file, const std::vector<
   }
   std::vector<std::string> baseline = other;
   baseline.push_back(file.path);
-  if (!Run(baseline)) {
+  if (!tunora_test::RunQuietly(baseline)) {
     state.SkipWithError((other[0] + " does not run here").c_str());
     return;
   }
   const std::vector<std::string> seek = {TUNORA_TOOL, "seek", file.path, "2147483647"};
   PairedRuns runs;
   for (auto _ : state) {
-    if (!runs.Run([&] { return Run(seek); }, [&] { return Run(baseline); })) {
+    if (!runs.Run([&] { return tunora_test::RunQuietly(seek); },
+                  [&] { return tunora_test::RunQuietly(baseline); })) {
       state.SkipWithError("a run failed");
       return;
     }

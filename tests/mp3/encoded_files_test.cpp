@@ -13,6 +13,7 @@
 #include "decoder_frames.h"
 #include "encoders.h"
 #include "mp3_files.h"
+#include "programs.h"
 #include "sandbox.h"
 #include "syslog_capture.h"
 #include "tunora_iphone.h"
@@ -75,7 +76,7 @@ class EncodedFilesTest : public ::testing::Test {
     auto found = made_.find(encoding.name);
     if (found != made_.end()) return found->second;
     std::string path;
-    if (mp3_test::OnPath(encoding.command[0])) {
+    if (tunora_test::OnPath(encoding.command[0])) {
       const std::string wav =
           *dir_ / (std::to_string(encoding.sampleRate) + "-" + std::to_string(encoding.channels) + ".wav");
       if (FileLength(wav) <= 0) mp3_test::WriteWav(wav, encoding.sampleRate, encoding.channels, 4.0);
@@ -83,7 +84,7 @@ class EncodedFilesTest : public ::testing::Test {
       std::vector<std::string> command = encoding.command;
       command.push_back(wav);
       command.push_back(path);
-      EXPECT_TRUE(mp3_test::Run(command)) << encoding.name;
+      EXPECT_TRUE(tunora_test::RunQuietly(command)) << encoding.name;
     }
     made_[encoding.name] = path;
     return path;
@@ -177,9 +178,9 @@ TEST_F(EncodedFilesTest, CleanStreamsOfEveryVersionAndLayer) {
 
 TEST_F(EncodedFilesTest, Id3v2TagWithPadding) {
   REQUIRE_ENCODED(plain, Named("mpeg1-layer3-vbr"));
-  if (!mp3_test::OnPath("id3v2")) GTEST_SKIP() << "id3v2 is not on PATH: no tagged file";
+  if (!tunora_test::OnPath("id3v2")) GTEST_SKIP() << "id3v2 is not on PATH: no tagged file";
   const std::string path = Copy(plain, "id3v2.mp3");
-  ASSERT_TRUE(mp3_test::Run({"id3v2", "-2", "-t", "A title", "-a", "An artist", path}));
+  ASSERT_TRUE(tunora_test::RunQuietly({"id3v2", "-2", "-t", "A title", "-a", "An artist", path}));
   const Bytes bytes = ReadAll(path);
   ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + 3), "ID3");
 
@@ -193,9 +194,9 @@ TEST_F(EncodedFilesTest, Id3v1TagAtTheEnd) {
   // The walk searches the tag after the last frame and finds no sync: its
   // genre byte, 0xFF for none, ends the file, where no search looks.
   REQUIRE_ENCODED(plain, Named("mpeg2-layer2"));
-  if (!mp3_test::OnPath("id3v2")) GTEST_SKIP() << "id3v2 is not on PATH: no tagged file";
+  if (!tunora_test::OnPath("id3v2")) GTEST_SKIP() << "id3v2 is not on PATH: no tagged file";
   const std::string path = Copy(plain, "id3v1.mp3");
-  ASSERT_TRUE(mp3_test::Run({"id3v2", "-1", "-t", "A title", "-a", "An artist", path}));
+  ASSERT_TRUE(tunora_test::RunQuietly({"id3v2", "-1", "-t", "A title", "-a", "An artist", path}));
   ASSERT_EQ(FileLength(path), FileLength(plain) + 128);
 
   ExpectWalkOverFrames(path, FileLength(path) - 9, kNotFound);
