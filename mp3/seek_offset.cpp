@@ -34,21 +34,23 @@ int64_t AudioStart(ForwardReader& bytes) {
 // The walk's usual case, on the window's bytes alone: frames back to back,
 // each header whole in the window and accepted, and the second byte after
 // each frame (the first one the zero skip looks at) in the window and not
-// zero, so that each frame moves the walk exactly to its end. Passes such
-// frames from offset on while fewer than frameCount have been passed and
-// the walk is below limit, and returns where it stopped; the general step
-// takes over from there.
-int64_t PassFramesInWindow(const ForwardReader::WindowBytes& window, int64_t offset, int64_t limit,
-                           int32_t frameCount, int32_t* passed) {
+// zero, so that each frame moves the walk exactly to its end. Passes at
+// most `most` such frames from *offset on while the walk is below limit,
+// moves *offset to where it stopped and returns how many it passed; the
+// general step takes over from there.
+int32_t PassFramesInWindow(const ForwardReader::WindowBytes& window, int64_t limit, int32_t most,
+                           int64_t* offset) {
   const unsigned char* bytes = window.data;
   const int64_t end = std::min(limit - window.start, window.count - 2);
-  int64_t at = offset - window.start;
+  int64_t at = *offset - window.start;
+  if (at < 0) return 0;
   // A header whose two bytes after the sync byte are those of the last one
   // has the last one's length. In a stream of one bit rate nearly every
   // header does, and the step to the next frame then waits for no lookup.
   int lastKey = -1;
   int length = 0;
-  while (*passed < frameCount && at >= 0 && at < end && bytes[at] == 0xFF) {
+  int32_t passed = 0;
+  while (passed < most && at < end && bytes[at] == 0xFF) {
     const int key = (bytes[at + 1] << 8) | bytes[at + 2];
     if (key != lastKey) {
       if (!IsSyncByte(bytes[at + 1])) break;
@@ -59,9 +61,10 @@ int64_t PassFramesInWindow(const ForwardReader::WindowBytes& window, int64_t off
     const int64_t next = at + length;
     if (next + 1 >= window.count || bytes[next + 1] == 0) break;
     at = next;
-    ++*passed;
+    ++passed;
   }
-  return window.start + at;
+  *offset = window.start + at;
+  return passed;
 }
 
 // Passes up to frameCount frames from offset on and returns where it
@@ -72,7 +75,7 @@ int64_t PassFramesInWindow(const ForwardReader::WindowBytes& window, int64_t off
 int64_t WalkFrames(ForwardReader& bytes, int64_t fileLength, int64_t offset, int32_t frameCount) {
   const int64_t limit = SearchLimit(fileLength);
   for (int32_t passed = 0; offset < limit && passed < frameCount;) {
-    offset = PassFramesInWindow(bytes.Window(), offset, limit, frameCount, &passed);
+    passed += PassFramesInWindow(bytes.Window(), limit, frameCount - passed, &offset);
     if (offset >= limit || passed >= frameCount) break;
 
     const int64_t sync = FindSync(bytes, offset, limit);

@@ -31,8 +31,8 @@ HttpError Refusal(int result) {
 bool SessionNotPossibleHere() {
   // The session record keeps the address between ':' separators, so a
   // textual IPv6 address can have none.
-  return Request::Variable("HTTP_X_FORWARDED_FOR").find(':') != std::string::npos ||
-         Request::Variable("REMOTE_ADDR").find(':') != std::string::npos;
+  return Request::Variable(SZ_FORWARDED_FOR_VARIABLE).find(':') != std::string::npos ||
+         Request::Variable(SZ_REMOTE_ADDR_VARIABLE).find(':') != std::string::npos;
 }
 
 void Login(const Request& request) {

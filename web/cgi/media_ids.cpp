@@ -5,7 +5,7 @@
 namespace tunora_web {
 namespace {
 
-const char kListSeparator[] = "_VANOSPTR_";
+const char kListSeparator[] = SZ_ID_LIST_SEPARATOR;
 const char kEntrySeparator[] = "_VANOPLSSPTR_";
 
 bool IsNumber(const std::string& text, size_t maxDigits = 9) {
