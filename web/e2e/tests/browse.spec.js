@@ -38,3 +38,16 @@ test('each of the 11 menu entries lists groups or playable items, each group ope
   const kinds = WAYS_IN.map((id) => [id, id.startsWith('inetradio') ? 'station' : 'song']);
   expect(reached).toEqual(Object.fromEntries(kinds));
 });
+
+test('a list the server cannot deliver says so in words, and the page goes on', async ({ page }) => {
+  await login(page, demoUser({ personal: false }));
+  page.expectedErrors.push(/net::ERR_FAILED/);
+  await page.route('**/browse.cgi?*', (route) => route.abort('failed'));
+  await page.locator('a.menu-row[data-id="musiclib_music_album"]').click();
+  await expect(page.locator('.browse .status')).toHaveText(
+    'The music server cannot be reached. Check the connection and try again.');
+  await page.unroute('**/browse.cgi?*');
+  await page.locator('#back').click();
+  await page.locator('a.menu-row[data-id="musiclib_music_album"]').click();
+  await expect(page.locator('#browse-list > li').first()).toBeVisible();
+});
