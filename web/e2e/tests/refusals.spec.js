@@ -92,6 +92,7 @@ test('path tricks in any parameter get 400 and create nothing', async ({ playwri
     ['GET', 'browse.cgi?by=..%2F..%2Fetc'],
     ['GET', 'browse.cgi?by=musiclib_music_file&value=..%2F..%2F..%2F..%2Fetc'],
     ['GET', 'browse.cgi?by=musiclib_music_all&offset=..%2F1'],
+    ['GET', 'browse.cgi?by=musiclib_music_all&limit=..%2F1'],
     // The web server resolves dot segments in the path itself: what is left
     // names nothing (404), or no number where the cover's number goes (400).
     ['GET', 'getcover.cgi/ebdart/..%2F..%2F..%2Fetc%2Fpasswd.jpg', null, { statuses: [400, 404] }],
@@ -104,6 +105,8 @@ test('path tricks in any parameter get 400 and create nothing', async ({ playwri
     ['POST', 'playlist.cgi', { name: 'sub/escaped', shared: '1' }],
     ['POST', 'playlist.cgi', { name: '..', shared: '0' }],
     ['POST', 'playlist.cgi', { name: 'Mix', shared: '../1' }],
+    // A user name names an account, never a file: this one names none, so the login is refused.
+    ['POST', 'login.cgi', { user: '../../../etc/passwd', password: 'x' }, { statuses: [400, 401, 403] }],
   ];
   expect(await unrefused(alice, tricks, [400])).toEqual([]);
   expect(findFiles('escaped.m3u')).toEqual([]);
