@@ -9,11 +9,11 @@ const WAYS_IN = [
   'inetradio_sc', 'inetradio_userdefined', 'inetradio_favorite',
 ];
 
-test('each of the 11 menu entries lists groups or playable items, and each group opens', async ({ page }) => {
+test('each of the 11 menu entries lists groups or playable items, each group opens, and back returns',
+     async ({ page }) => {
   await login(page, demoUser({ personal: true }));
   const reached = {};
   for (const id of WAYS_IN) {
-    await page.goto('/3rdparty/Tunora/webUI/#/');
     const entry = page.locator(`a.menu-row[data-id="${id}"]`);
     const label = (await entry.textContent()).trim();
     await entry.click();
@@ -26,9 +26,28 @@ test('each of the 11 menu entries lists groups or playable items, and each group
       await group.click();
       await expect(page.locator('#title')).toHaveText(name);
       await expect(page.locator('#browse-list > li.playable').first(), `items of ${id} / ${name}`).toBeVisible();
+      reached[id] = await page.locator('#browse-list > li.playable').first().getAttribute('data-kind');
+      await page.locator('#back').click();
+      await expect(page.locator('#title')).toHaveText(label);
+    } else {
+      reached[id] = await page.locator('#browse-list > li.playable').first().getAttribute('data-kind');
     }
-    reached[id] = await page.locator('#browse-list > li.playable').first().getAttribute('data-kind');
+    await page.locator('#back').click();
+    await expect(page.locator('#root-menu > li')).toHaveCount(8);
   }
   const kinds = WAYS_IN.map((id) => [id, id.startsWith('inetradio') ? 'station' : 'song']);
   expect(reached).toEqual(Object.fromEntries(kinds));
+});
+
+test('a list the server cannot deliver says so in words, and the page goes on', async ({ page }) => {
+  await login(page, demoUser({ personal: false }));
+  page.expectedErrors.push(/net::ERR_FAILED/);
+  await page.route('**/browse.cgi?*', (route) => route.abort('failed'));
+  await page.locator('a.menu-row[data-id="musiclib_music_album"]').click();
+  await expect(page.locator('.browse .status')).toHaveText(
+    'The music server cannot be reached. Check the connection and try again.');
+  await page.unroute('**/browse.cgi?*');
+  await page.locator('#back').click();
+  await page.locator('a.menu-row[data-id="musiclib_music_album"]').click();
+  await expect(page.locator('#browse-list > li').first()).toBeVisible();
 });

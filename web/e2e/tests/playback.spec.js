@@ -93,6 +93,13 @@ test('a mixed queue plays, seeks through t= on a frame boundary and shows the co
   await expect(page.locator('body')).toHaveAttribute('data-player-state', 'playing');
   await expect.poll(async () => page.locator('#elapsed').textContent()).toMatch(/^1:0[1-9]$/);
   await screenshot(page, '09-player');
+  // Held sideways, everything stays in reach.
+  await page.setViewportSize({ width: 667, height: 375 });
+  await expectTouchTargets(page);
+  await expectNoSidewaysScroll(page);
+  await expect(page.locator('#play')).toBeInViewport();
+  await screenshot(page, '10-player-sideways');
+  await page.setViewportSize({ width: 375, height: 667 });
 
   // The bytes at that offset are the file's own, starting with a frame sync.
   const head = await page.request.get(`/3rdparty/Tunora/webUI/stream.cgi?id=${shared}&t=60`, {
@@ -127,5 +134,5 @@ test('a mixed queue plays, seeks through t= on a frame boundary and shows the co
   await expect.poll(() => cover.evaluate((image) => image.complete && image.naturalWidth)).toBeGreaterThan(0);
   expect(new URL(await cover.evaluate((image) => image.src)).pathname)
     .toBe('/3rdparty/Tunora/images/iphone/thumb_inetradio.png');
-  await screenshot(page, '10-player-radio');
+  await screenshot(page, '11-player-radio');
 });

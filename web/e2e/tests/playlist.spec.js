@@ -52,5 +52,5 @@ test('"Mix" created twice gives "Mix" and "Mix(1)", and a shared one lands in th
   expect(shared).toHaveLength(1);
   expect(shared[0].startsWith(require('fs').realpathSync('/var/services/music'))).toBe(true);
   await expect(page.locator('#created-playlists .row-detail').last()).toHaveText('Created in shared playlists');
-  await screenshot(page, '11-new-playlist');
+  await screenshot(page, '12-new-playlist');
 });

@@ -8,9 +8,19 @@ const { expect } = base;
 
 const test = base.test.extend({
   // Console errors and uncaught exceptions fail the test, except for the
-  // failed loads that a scenario provokes on purpose and names.
-  page: async ({ page }, use) => {
+  // failed loads that a scenario provokes on purpose and names. So does a
+  // POST of the page without what the server's same-origin check needs.
+  page: async ({ page, baseURL }, use) => {
     const problems = [];
+    const posts = [];
+    const origin = new URL(baseURL).origin;
+    page.on('request', (request) => {
+      if (request.method() !== 'POST') return;
+      posts.push(request.allHeaders().then((headers) => {
+        const same = headers.origin === origin && headers['sec-fetch-site'] === 'same-origin';
+        if (!same) problems.push(`POST ${request.url()} without same-origin headers`);
+      }));
+    });
     page.expectedErrors = [];
     page.on('console', (message) => {
       if (message.type() === 'error' && !page.expectedErrors.some((pattern) => pattern.test(message.text()))) {
@@ -19,7 +29,8 @@ const test = base.test.extend({
     });
     page.on('pageerror', (error) => problems.push(`uncaught: ${error.message}`));
     await use(page);
-    expect(problems, 'the page logged errors').toEqual([]);
+    await Promise.all(posts);
+    expect(problems, 'problems on the page').toEqual([]);
   },
 });
 

@@ -12,6 +12,16 @@ export class ApiError extends Error {
   }
 }
 
+// A fetch that never got an answer (no network, server down) fails with
+// the browser's own words; say it the way a person on a phone would.
+async function send(url, options) {
+  try {
+    return await fetch(url, { credentials: 'same-origin', cache: 'no-store', ...options });
+  } catch {
+    throw new ApiError(0, 'The music server cannot be reached. Check the connection and try again.');
+  }
+}
+
 async function answer(response) {
   let body = null;
   try {
@@ -29,23 +39,13 @@ async function answer(response) {
 
 async function get(program, params = {}) {
   const query = new URLSearchParams(params).toString();
-  const response = await fetch(FOLDER + (query ? `${program}?${query}` : program), {
-    credentials: 'same-origin',
-    cache: 'no-store',
-  });
-  return answer(response);
+  return answer(await send(FOLDER + (query ? `${program}?${query}` : program)));
 }
 
 // A same-origin fetch sends Origin and Sec-Fetch-Site itself, which is what
 // the programs check before they change anything.
 async function post(program, fields = {}) {
-  const response = await fetch(FOLDER + program, {
-    method: 'POST',
-    credentials: 'same-origin',
-    cache: 'no-store',
-    body: new URLSearchParams(fields),
-  });
-  return answer(response);
+  return answer(await send(FOLDER + program, { method: 'POST', body: new URLSearchParams(fields) }));
 }
 
 export const login = (user, password) => post('login.cgi', { user, password });

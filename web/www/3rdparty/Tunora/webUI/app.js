@@ -69,8 +69,9 @@ const app = {
   async loggedIn(user) {
     app.user = user;
     await loadMenus();
-    if (!location.hash || location.hash === '#/login') location.hash = '#/';
-    else render();
+    // The login leaves no entry behind to go back to.
+    if (!location.hash || location.hash === '#/login') history.replaceState(null, '', '#/');
+    render();
   },
   setTitle(text) {
     title.textContent = text;
@@ -109,6 +110,15 @@ const routes = [
 
 let leaveScreen = null;
 
+// The hashes this tab went through, so that the back button only walks back
+// while the previous entry is one of the page's own screens.
+const visited = [];
+
+function noteVisit(hash) {
+  if (visited.length > 1 && visited[visited.length - 2] === hash) visited.pop();
+  else if (visited[visited.length - 1] !== hash) visited.push(hash);
+}
+
 // A hand-edited address with a broken escape names no screen.
 function findScreen(hash) {
   for (const [pattern, build] of routes) {
@@ -130,12 +140,14 @@ function render() {
   if (leaveScreen) leaveScreen();
   leaveScreen = null;
   if (!app.user && location.hash !== '#/login') history.replaceState(null, '', '#/login');
+  if (app.user && location.hash === '#/login') history.replaceState(null, '', '#/');
   app.setActions();
   let screen = findScreen(location.hash);
   if (!screen) {
     history.replaceState(null, '', '#/');
     screen = findScreen('#/');
   }
+  noteVisit(location.hash);
   document.body.dataset.screen = screen.name;
   backButton.hidden = screen.name === 'login' || screen.name === 'home';
   view.replaceChildren(screen.element);
@@ -146,7 +158,7 @@ function render() {
 
 backButton.append(glyph('back'));
 backButton.addEventListener('click', () => {
-  if (history.length > 1) history.back();
+  if (visited.length > 1) history.back();
   else app.navigate('#/');
 });
 
@@ -172,7 +184,6 @@ async function start() {
       if (!(error instanceof api.ApiError && error.status === 401)) app.loginMessage = error.message;
     }
   }
-  if (app.user && location.hash === '#/login') history.replaceState(null, '', '#/');
   render();
 }
 
