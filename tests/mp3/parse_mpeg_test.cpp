@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "mp3_files.h"
 #include "sandbox.h"
 #include "syslog_capture.h"
@@ -263,6 +265,60 @@ TEST_F(ParseMpegTest, TheHostReaderRefillsAsByteByByteReadsWould) {
   EXPECT_EQ(position, 16383);
   EXPECT_EQ(reader->windowStart, 16384);
   EXPECT_EQ(reader->windowEnd, 16383 + 104);
+}
+
+// The search done one GetByte at a time: the sync scan, then the header's
+// three bytes (none after a reserved version code). Returns the search
+// offset it ends on.
+int64_t SearchByteByByte(MP3_READER* reader, int64_t from) {
+  const int64_t limit = reader->fileLength - 10;
+  for (int64_t at = from; at < limit; ++at) {
+    if (GetByte(reader, at) != 0xFF) continue;
+    const int b1 = GetByte(reader, at + 1);
+    if ((b1 & 0xE0) != 0xE0) continue;
+    if ((b1 & 0x18) == 0x08) return at;
+    for (int64_t i = 1; i <= 3; ++i) GetByte(reader, at + i);
+    return at;
+  }
+  return std::max(from, limit);
+}
+
+TEST_F(ParseMpegTest, TheHostWindowEndsWhereAByteByByteSearchLeavesIt) {
+  // Syncs, false syncs and a reserved code on and around window
+  // boundaries, searched for from several offsets, with the window empty
+  // or already somewhere else.
+  const Bytes file = Concat({Filled(16382, 0x11),
+                             {0xFF, 0xFF, 0xFB, 0x90, 0x64},
+                             Filled(9000, 0x22),
+                             {0xFF, 0x00, 0xFF, 0xE8, 0x33},
+                             Filled(7000, 0x11),
+                             {0xFF},
+                             Filled(2, 0x44),
+                             {0xFF, 0xF3, 0x80, 0xC0},
+                             Filled(300, 0x55)});
+  mp3_test::WriteFile(path_, file);
+  // The bytes FF at 16382 and 16383, FF 00 at 25387, FF E8 at 25389, a lone
+  // FF at 32392 and a header at 32395; a window primed at 16009 ends just
+  // after that lone FF.
+  for (int64_t from : {int64_t{-3}, int64_t{0}, int64_t{16383}, int64_t{16384}, int64_t{25387},
+                       int64_t{25389}, int64_t{32392}, int64_t{32393}}) {
+    for (int64_t primed : {int64_t{-1}, int64_t{0}, int64_t{16009}, int64_t{25388}}) {
+      SCOPED_TRACE(testing::Message() << "from " << from << ", window at " << primed);
+      mp3_test::OpenReader parsed(path_);
+      mp3_test::OpenReader scanned(path_);
+      if (primed >= 0) {
+        GetByte(parsed.get(), primed);
+        GetByte(scanned.get(), primed);
+      }
+      int64_t position = from;
+      MPEG_HEADER header = Untouched();
+      ParseMPEG(parsed.get(), &position, &header);
+      EXPECT_EQ(position, SearchByteByByte(scanned.get(), from));
+      EXPECT_EQ(parsed->windowStart, scanned->windowStart);
+      EXPECT_EQ(parsed->windowEnd, scanned->windowEnd);
+    }
+  }
+  tunora_test::ClearLogs();
 }
 
 TEST_F(ParseMpegTest, AnOverstatedLengthEndsTheSearchAtTheEndOfTheFile) {
