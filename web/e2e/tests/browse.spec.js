@@ -51,3 +51,28 @@ test('a list the server cannot deliver says so in words, and the page goes on', 
   await page.locator('a.menu-row[data-id="musiclib_music_album"]').click();
   await expect(page.locator('#browse-list > li').first()).toBeVisible();
 });
+
+test('a long list comes a page at a time, and "Show more" fetches the rest in order', async ({ page }) => {
+  await login(page, demoUser({ personal: true }));
+  // Small pages of the server's own answers, so the demo's few songs span several.
+  await page.route('**/browse.cgi?*', async (route) => {
+    const url = new URL(route.request().url());
+    url.searchParams.set('limit', '4');
+    await route.fulfill({ response: await route.fetch({ url: url.toString() }) });
+  });
+  const all = await page.request.get('/3rdparty/Tunora/webUI/browse.cgi?by=musiclib_music_all&limit=200');
+  const whole = await all.json();
+  expect(whole.total).toBeGreaterThan(8);
+
+  await page.locator('a.menu-row[data-id="musiclib_music_all"]').click();
+  const rows = page.locator('#browse-list > li');
+  const more = page.getByRole('button', { name: 'Show more' });
+  await expect(rows).toHaveCount(4);
+  while (await more.isVisible()) {
+    const before = await rows.count();
+    await more.click();
+    await expect(rows).toHaveCount(Math.min(before + 4, whole.total));
+  }
+  expect(await rows.evaluateAll((items) => items.map((item) => item.dataset.id)))
+    .toEqual(whole.items.map((item) => item.id));
+});
