@@ -50,7 +50,7 @@ TEST_F(SessionPrograms, RefusedLoginsSetNoCookieAndNeverEchoThePassword) {
     int status;
   } cases[] = {
       {"wrong password", "POST", "user=alice&password=guess-secret", true, {}, 401},
-      {"unknown user", "POST", "user=nobody-here&password=guess-secret", true, {}, 403},
+      {"unknown user", "POST", "user=nobody-here&password=guess-secret", true, {}, 401},
       {"root", "POST", "user=root&password=guess-secret", true, {}, 403},
       {"no password", "POST", "user=alice", true, {}, 400},
       {"empty password", "POST", "user=alice&password=", true, {}, 400},

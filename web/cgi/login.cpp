@@ -18,7 +18,10 @@ HttpError Refusal(int result) {
     case TUNORA_LOGIN_EXPIRED:
       return HttpError(403, "This account has expired.");
     case TUNORA_LOGIN_REFUSED:
-      return HttpError(403, "This account may not use the music server.");
+      // Also the answer for a name with no account, given before the
+      // password is tested: it must not tell the two apart from a wrong
+      // password, or the page would tell which accounts exist.
+      return HttpError(401, "Wrong user name or password, or the account may not use the music server.");
     case TUNORA_LOGIN_ROOT:
       return HttpError(403, "The superuser cannot log in here.");
     case TUNORA_LOGIN_ERROR:
