@@ -95,6 +95,21 @@ TEST_F(SessionPrograms, RefusedLoginsSetNoCookieAndNeverEchoThePassword) {
   EXPECT_EQ(Run("login.cgi", fetch).status, 401);
 }
 
+TEST_F(SessionPrograms, AnUnknownUserGetsTheWrongPasswordAnswer) {
+  // Told apart, the two would show which accounts exist.
+  auto login = [this](const char* body) {
+    CgiRequest request;
+    request.method = "POST";
+    request.body = body;
+    request.sameOrigin = true;
+    return Run("login.cgi", request);
+  };
+  CgiAnswer wrongPassword = login("user=alice&password=guess-secret");
+  CgiAnswer unknownUser = login("user=nobody-here&password=guess-secret");
+  EXPECT_EQ(unknownUser.status, wrongPassword.status);
+  EXPECT_EQ(unknownUser.body, wrongPassword.body);
+}
+
 TEST_F(SessionPrograms, EveryProgramButLoginWantsALiveSession) {
   std::string forged = "id=AAAAAAAAAAAAA";
   for (const char* program :

@@ -17,17 +17,14 @@ HttpError Refusal(int result) {
   switch (result) {
     case TUNORA_LOGIN_EXPIRED:
       return HttpError(403, "This account has expired.");
-    case TUNORA_LOGIN_REFUSED:
-      // Also the answer for a name with no account, given before the
-      // password is tested: it must not tell the two apart from a wrong
-      // password, or the page would tell which accounts exist.
-      return HttpError(401, "Wrong user name or password, or the account may not use the music server.");
     case TUNORA_LOGIN_ROOT:
       return HttpError(403, "The superuser cannot log in here.");
     case TUNORA_LOGIN_ERROR:
       return HttpError(503, "The account could not be checked; please try again.");
-    default:  // the login test's own answer: 0 for a wrong password
-      return HttpError(401, "Wrong user name or password.");
+    case TUNORA_LOGIN_REFUSED:  // also a name with no account, before the password is tested
+    default:                    // the login test's own answer: 0 for a wrong password
+      // One answer for all three, or the page would tell which accounts exist.
+      return HttpError(401, "Wrong user name or password, or the account may not use the music server.");
   }
 }
 
