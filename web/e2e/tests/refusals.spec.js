@@ -105,8 +105,8 @@ test('path tricks in any parameter get 400 and create nothing', async ({ playwri
     ['POST', 'playlist.cgi', { name: 'sub/escaped', shared: '1' }],
     ['POST', 'playlist.cgi', { name: '..', shared: '0' }],
     ['POST', 'playlist.cgi', { name: 'Mix', shared: '../1' }],
-    // A user name names an account, never a file: this one names none, so the login is refused.
-    ['POST', 'login.cgi', { user: '../../../etc/passwd', password: 'x' }, { statuses: [400, 401, 403] }],
+    // A user name names an account, never a file: this one names none, and gets the wrong-password answer.
+    ['POST', 'login.cgi', { user: '../../../etc/passwd', password: 'x' }, { statuses: [400, 401] }],
   ];
   expect(await unrefused(alice, tricks, [400])).toEqual([]);
   expect(findFiles('escaped.m3u')).toEqual([]);
