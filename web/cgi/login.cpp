@@ -68,10 +68,7 @@ void Login(const Request& request) {
     WriteError(503, "The session could not be opened; please try again.");
     return;
   }
-  Json::Value body;
-  body["user"] = session.name;
-  body["admin"] = session.administrator;
-  WriteJson(200, body);
+  WriteJson(200, UserJson(session));
 }
 
 }  // namespace

@@ -10,10 +10,7 @@ void Session(const Request& request) {
   RequireMethod(request, "GET");
   RequireNoPathInfo(request);
   SessionUser user = RequireSession(request);
-  Json::Value body;
-  body["user"] = user.name;
-  body["admin"] = user.administrator;
-  WriteJson(200, body);
+  WriteJson(200, UserJson(user));
 }
 
 }  // namespace

@@ -17,13 +17,22 @@ bool LooksLikeSessionId(const std::string& id) {
 
 bool CheckSession(const std::string& sessionId, SessionUser& user) {
   if (!LooksLikeSessionId(sessionId)) return false;
-  char name[256] = {};
+  // Larger than a whole session record (747 characters), so the name is
+  // never cut: a cut name could be another account's.
+  char name[1024] = {};
   int result = TunoraIphoneIsAuthorized(sessionId.c_str(), name, sizeof name);
   if (result != 1 && result != 2) return false;
   user.sessionId = sessionId;
   user.name = name;
   user.administrator = result == 2;
   return true;
+}
+
+Json::Value UserJson(const SessionUser& user) {
+  Json::Value json;
+  json["user"] = user.name;
+  json["admin"] = user.administrator;
+  return json;
 }
 
 SessionUser RequireSession(const Request& request) {

@@ -3,6 +3,8 @@
 #ifndef TUNORA_WEB_SESSION_CHECK_H
 #define TUNORA_WEB_SESSION_CHECK_H
 
+#include <json/value.h>
+
 #include <string>
 
 #include "web/cgi/request.h"
@@ -21,6 +23,9 @@ bool LooksLikeSessionId(const std::string& id);
 
 // The user of a live session, or nothing.
 bool CheckSession(const std::string& sessionId, SessionUser& user);
+
+// What the login and the session check answer: {"user", "admin"}.
+Json::Value UserJson(const SessionUser& user);
 
 // The user of the request's session; 401 without a cookie or for a dead one.
 SessionUser RequireSession(const Request& request);
