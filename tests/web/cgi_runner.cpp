@@ -131,6 +131,15 @@ CgiAnswer RunCgi(const std::string& program, const CgiRequest& request,
   return answer;
 }
 
+CgiRequest CrossSitePost(const std::string& body, const std::string& cookie) {
+  CgiRequest request;
+  request.method = "POST";
+  request.body = body;
+  request.cookie = cookie;
+  request.sameOrigin = false;
+  return request;
+}
+
 std::string FormEncode(const std::string& text) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string encoded;

@@ -31,6 +31,10 @@ struct CgiAnswer {
   std::vector<std::string> HeadersNamed(const std::string& name) const;
 };
 
+// A POST from another site's page (no Origin of ours, no fetch metadata),
+// with the user's cookie: what the same-origin check must refuse.
+CgiRequest CrossSitePost(const std::string& body, const std::string& cookie);
+
 // The server's own origin in every request.
 constexpr char kTestHost[] = "tunora.test:8080";
 

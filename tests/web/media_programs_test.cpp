@@ -125,12 +125,7 @@ TEST_F(MediaPrograms, QueueRefusesWhatIsNotTheUsers) {
     EXPECT_EQ(status, 400) << c.ids << " for " << c.user;
     EXPECT_TRUE(answer["error"].isString()) << c.ids;
   }
-  CgiRequest crossSite;
-  crossSite.method = "POST";
-  crossSite.body = "ids=1";
-  crossSite.cookie = CookieOf("alice");
-  crossSite.sameOrigin = false;
-  EXPECT_EQ(Run("queue.cgi", crossSite).status, 403);
+  EXPECT_EQ(Run("queue.cgi", CrossSitePost("ids=1", CookieOf("alice"))).status, 403);
 }
 
 TEST_F(MediaPrograms, StreamAnswersRangesOfTheSongsBytes) {

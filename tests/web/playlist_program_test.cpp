@@ -45,12 +45,7 @@ TEST_F(PlaylistProgram, NamesThatAreNotPlainAreRefused) {
     EXPECT_EQ(answer.status, 400) << body << ": " << answer.body;
   }
   EXPECT_FALSE(std::filesystem::exists(PersonalFolder() + "/../escape.m3u"));
-  CgiRequest crossSite;
-  crossSite.method = "POST";
-  crossSite.body = "name=Cross&shared=0";
-  crossSite.cookie = CookieOf("alice");
-  crossSite.sameOrigin = false;
-  EXPECT_EQ(Run("playlist.cgi", crossSite).status, 403);
+  EXPECT_EQ(Run("playlist.cgi", CrossSitePost("name=Cross&shared=0", CookieOf("alice"))).status, 403);
   EXPECT_FALSE(std::filesystem::exists(PersonalFolder() + "/Cross.m3u"));
 }
 

@@ -157,11 +157,7 @@ TEST_F(SessionPrograms, LogoutEndsTheSessionAndExpiresTheCookie) {
   std::string cookie = NewSession("bob");
   std::string id = cookie.substr(3);
   ASSERT_NE(SessionFile().find(id), std::string::npos);
-  CgiRequest crossSite;
-  crossSite.method = "POST";
-  crossSite.cookie = cookie;
-  crossSite.sameOrigin = false;
-  EXPECT_EQ(Run("logout.cgi", crossSite).status, 403);
+  EXPECT_EQ(Run("logout.cgi", CrossSitePost("", cookie)).status, 403);
   EXPECT_EQ(Get("session.cgi", "", cookie).status, 200) << "a refused logout ends nothing";
 
   CgiAnswer answer = Post("logout.cgi", "", cookie);
