@@ -11,6 +11,7 @@ if (!process.env.TUNORA_WEB_URL) {
 
 module.exports = defineConfig({
   testDir: './tests',
+  testMatch: '**/*.test.js',
   outputDir: results,
   globalSetup: './global-setup.js',
   // The scenarios share one appliance and one session file.
