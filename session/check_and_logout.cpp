@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr int kAdministrator = 2;
-constexpr int kUser = 1;
-constexpr int kNotAuthorized = -4;
+constexpr int kAdministrator = TUNORA_AUTHORIZED_ADMIN;
+constexpr int kUser = TUNORA_AUTHORIZED_USER;
+constexpr int kNotAuthorized = TUNORA_NOT_AUTHORIZED;
 constexpr char kApplicationPrivilege[] = "VANO.XWS.Tunora.Application";
 constexpr char kAnyAddress[] = "0.0.0.0";
 

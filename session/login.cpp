@@ -27,8 +27,7 @@ namespace tunora {
 
 namespace {
 
-// Never ':' (the record separator) nor '/'.
-constexpr char kAlphabet[] = ".0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+constexpr char kAlphabet[] = SZ_SESSION_ID_ALPHABET;
 constexpr unsigned kAlphabetSize = sizeof(kAlphabet) - 1;
 static_assert(kAlphabetSize == 63, "id alphabet");
 

@@ -66,7 +66,7 @@ void AddQueueLines(Report& report, const std::string& user, const std::string& i
 void Finish(Report& report, int result, _PLAYLIST_REC* list, const char* function) {
   report.json["result"] = result;
   TakeRecords(report, list);
-  if (result != 1)
+  if (result != TUNORA_MEDIA_OK)
     report.Fail(kExitFailed, std::string(function) + " failed (result " + std::to_string(result) +
                                  "; -v shows the library's log lines)");
 }

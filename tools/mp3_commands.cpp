@@ -73,7 +73,7 @@ Walk WalkFrames(MP3_READER& reader, int64_t start, decltype(&ParseMPEG) parseMpe
   MPEG_HEADER header{};
   int64_t position = start;
   while (position < reader.fileLength - 10) {
-    if (parseMpeg(&reader, &position, &header) != 1) {
+    if (parseMpeg(&reader, &position, &header) != TUNORA_MPEG_HEADER_FOUND) {
       if (position >= reader.fileLength - 10) break;  // no further sync
       ++walk.rejected;
       ++position;
@@ -103,7 +103,7 @@ Report RunSeek(const SeekArgs& args) {
   report.json["frames"] = args.frames;
   // 0 is also the start of an untagged file; only a file that cannot be
   // read makes it a failure.
-  if (offset == 0 && !Readable(args.file)) {
+  if (offset == TUNORA_SEEK_FAILED && !Readable(args.file)) {
     report.json["offset"] = Json::Value();
     report.Fail(kExitFailed, "cannot open " + args.file);
     return report;

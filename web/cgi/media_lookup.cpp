@@ -21,7 +21,7 @@ std::vector<std::unique_ptr<_PLAYLIST_REC>> Records(const std::string& user, con
     free(head);
     head = next;
   }
-  if (result != 1) throw std::runtime_error("the music library could not resolve the queue");
+  if (result != TUNORA_MEDIA_OK) throw std::runtime_error("the music library could not resolve the queue");
   return records;
 }
 
