@@ -81,6 +81,15 @@ static_assert(sizeof(float) == 4 && sizeof(double) == 8, "IEEE widths");
 #define SZ_CLIENT_IP_VARIABLE "HTTP_CLIENT_IP"
 #define SZ_REMOTE_ADDR_VARIABLE "REMOTE_ADDR"
 
+// The session id a login draws and a cookie carries: this many characters of
+// this alphabet, never ':' (the record separator) nor '/'.
+#define SZ_SESSION_ID_ALPHABET ".0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+#define TUNORA_SESSION_ID_LENGTH 13
+
+// A session record is at most this many bytes with its terminator, so a
+// user-name buffer of this size receives any session's name whole.
+#define TUNORA_SESSION_RECORD_SIZE 748
+
 // Results of TunoraIphoneLogin besides 1 and the login test's own codes.
 enum {
   TUNORA_LOGIN_OK = 1,
@@ -88,6 +97,60 @@ enum {
   TUNORA_LOGIN_REFUSED = -2,
   TUNORA_LOGIN_ROOT = -3,
   TUNORA_LOGIN_ERROR = -4,
+};
+
+// Results of TunoraIphoneIsAuthorized.
+enum {
+  TUNORA_AUTHORIZED_ADMIN = 2,
+  TUNORA_AUTHORIZED_USER = 1,
+  TUNORA_NOT_AUTHORIZED = -4,
+};
+
+// Results of TunoraIphoneLogout.
+enum {
+  TUNORA_LOGOUT_OK = 1,
+  TUNORA_LOGOUT_FAILED = 0,
+};
+
+// Results of GetMediaByID, GetMediaListFromLocalIDList and
+// GetMediaListFromMixedIDList.
+enum {
+  TUNORA_MEDIA_OK = 1,
+  TUNORA_MEDIA_FAILED = 0,
+};
+
+// Results of IsPersonalLibraryID.
+enum {
+  TUNORA_PERSONAL_ID = 1,
+  TUNORA_NOT_PERSONAL_ID = 0,
+};
+
+// Result of AddPersonalLibraryPrefix for a null text or a size below 1;
+// otherwise it answers the length of the prefixed text.
+enum {
+  TUNORA_PREFIX_BAD_PARAMETER = -1,
+};
+
+// Results of IPhoneCreateEmptyPlaylist.
+enum {
+  TUNORA_PLAYLIST_CREATED = 1,
+  TUNORA_PLAYLIST_FAILED = 0,
+};
+
+// What GetByte answers for a byte it cannot read; 17 is also a byte value.
+enum {
+  TUNORA_NO_BYTE = 17,
+};
+
+// Results of ParseMPEG.
+enum {
+  TUNORA_MPEG_HEADER_FOUND = 1,
+  TUNORA_MPEG_HEADER_NONE = 0,
+};
+
+// What GetSeekOffset answers on failure; also the start of an untagged file.
+enum {
+  TUNORA_SEEK_FAILED = 0,
 };
 
 // Type-encoded (C++) linkage: hosts bind these by their mangled names.

@@ -19,9 +19,9 @@ MediaKind KindOfMediaId(const std::string& id);
 // 1 to 64 letters, digits and '-', so it holds no underscore, space or path.
 bool IsStationGenre(const std::string& genre);
 
-// Splits the client's list at "_VANOSPTR_"; an empty text gives no ids.
+// Splits the client's list where the library would (host/id_list.h); an
+// empty text gives no ids.
 std::vector<std::string> SplitIdList(const std::string& list);
-std::string JoinIdList(const std::vector<std::string>& ids);
 
 }  // namespace tunora_web
 
