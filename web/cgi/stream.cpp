@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/regular_file.h"
 #include "tunora_iphone.h"
 #include "web/cgi/answer.h"
 #include "web/cgi/byte_range.h"
@@ -34,7 +35,8 @@ double ParseSeconds(const std::string& text) {
 
 class OpenFile {
  public:
-  explicit OpenFile(const char* path) : fd_(open(path, O_RDONLY | O_CLOEXEC)) {}
+  // A FIFO among the songs must not hold the program up.
+  explicit OpenFile(const char* path) : fd_(tunora_host::OpenRegularFile(path)) {}
   ~OpenFile() {
     if (fd_ >= 0) close(fd_);
   }
