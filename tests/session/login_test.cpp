@@ -27,7 +27,10 @@ using tunora_test::TakeLogLines;
 
 // The session id.
 
-constexpr char kAlphabet[] = ".0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+constexpr char kAlphabet[] = SZ_SESSION_ID_ALPHABET;
+
+// ':' splits a record and '/' a cookie path: neither may stand in an id.
+TEST(SessionId, TheAlphabetHoldsNeitherSeparator) { EXPECT_EQ(strpbrk(kAlphabet, ":/"), nullptr); }
 
 // Uniform draws need every character to come from equally many byte values.
 TEST(SessionId, EveryCharacterIsEquallyLikely) {

@@ -13,6 +13,7 @@
 
 #include "child_checks.h"
 #include "session_fixture.h"
+#include "session_id_pattern.h"
 #include "tunora_iphone.h"
 
 namespace {
@@ -92,7 +93,8 @@ TEST_F(SessionStress, ParallelCyclesKeepTheFileExact) {
   std::vector<std::string> lines = ReadLines(kSessionFile);
   EXPECT_EQ(lines.size(), kept.size());
   std::set<std::string> seen;
-  const std::regex kRecord("192\\.0\\.2\\.7:(user\\d):([.0-9A-Za-z]{13}):(\\d+):\\3:1");
+  const std::regex kRecord("192\\.0\\.2\\.7:(user\\d):(" + tunora_test::SessionIdPattern() +
+                           "):(\\d+):\\3:1");
   for (const std::string& line : lines) {
     std::smatch fields;
     ASSERT_TRUE(std::regex_match(line, fields, kRecord)) << line;

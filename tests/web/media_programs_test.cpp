@@ -102,6 +102,15 @@ TEST_F(MediaPrograms, BrowsedStationsAndSongsQueueAsTheyAreListed) {
   EXPECT_EQ(elsewhere["items"][0]["stream"].asString(), "http://radio.example.org/folk");
 }
 
+// The library splits at ", " when the list holds no "_VANOSPTR_"; so does the queue.
+TEST_F(MediaPrograms, QueueTakesTheShortSeparatorAsTheLibraryDoes) {
+  int status = 0;
+  Json::Value queue = Queue("2, PersonalLibrary_1, 1", "alice", status);
+  ASSERT_EQ(status, 200) << queue.toStyledString();
+  EXPECT_EQ(Ids(queue["items"]), (std::vector<std::string>{"2", "PersonalLibrary_1", "1"}));
+  EXPECT_EQ(queue["items"][2]["title"].asString(), "Tagged Tune");
+}
+
 TEST_F(MediaPrograms, QueueRefusesWhatIsNotTheUsers) {
   struct {
     const char* ids;
@@ -113,7 +122,8 @@ TEST_F(MediaPrograms, QueueRefusesWhatIsNotTheUsers) {
       {"inetradio_sc 0", "alice"},
       {"../../etc/passwd", "alice"},
       {"1_VANOSPTR_/etc/passwd", "alice"},
-      {"1, 2", "alice"},
+      {"1,2", "alice"},              // one id: ", " needs its blank
+      {"1, 2_VANOSPTR_1", "alice"},  // with the long separator, ", " is part of an id
       {"0", "alice"},
       {"PLSID_VANOPLSSPTR_../../x_VANOPLSSPTR_0_VANOPLSSPTR_yes_VANOPLSSPTR_0_VANOPLSSPTR_0_VANOPLSSPTR_0",
        "alice"},

@@ -1,11 +1,11 @@
 #include "web/cgi/media_ids.h"
 
+#include "host/id_list.h"
 #include "tunora_iphone.h"
 
 namespace tunora_web {
 namespace {
 
-const char kListSeparator[] = SZ_ID_LIST_SEPARATOR;
 const char kEntrySeparator[] = "_VANOPLSSPTR_";
 
 bool IsNumber(const std::string& text, size_t maxDigits = 9) {
@@ -78,16 +78,7 @@ MediaKind KindOfMediaId(const std::string& id) {
 
 std::vector<std::string> SplitIdList(const std::string& list) {
   if (list.empty()) return {};
-  return Split(list, kListSeparator);
-}
-
-std::string JoinIdList(const std::vector<std::string>& ids) {
-  std::string list;
-  for (const std::string& id : ids) {
-    if (!list.empty()) list += kListSeparator;
-    list += id;
-  }
-  return list;
+  return tunora_host::SplitIdList(list);
 }
 
 }  // namespace tunora_web

@@ -15,9 +15,9 @@ enum class MediaKind { kSharedSong, kPersonalSong, kStation, kPlaylistEntry, kIn
 
 MediaKind KindOfMediaId(const std::string& id);
 
-// Splits the client's list at "_VANOSPTR_"; an empty text gives no ids.
+// Splits the client's list where the library would (host/id_list.h); an
+// empty text gives no ids.
 std::vector<std::string> SplitIdList(const std::string& list);
-std::string JoinIdList(const std::vector<std::string>& ids);
 
 }  // namespace tunora_web
 

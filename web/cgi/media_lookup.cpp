@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include "host/id_list.h"
 #include "tunora_iphone.h"
 #include "web/cgi/http_error.h"
 #include "web/cgi/media_ids.h"
@@ -35,7 +36,7 @@ std::vector<std::unique_ptr<_PLAYLIST_REC>> ResolveIdList(const std::string& use
     free(head);
     head = next;
   }
-  if (result != 1) throw std::runtime_error("the music library could not resolve the queue");
+  if (result != TUNORA_MEDIA_OK) throw std::runtime_error("the music library could not resolve the queue");
   return records;
 }
 
@@ -48,7 +49,7 @@ std::vector<MediaItem> ResolveMedia(const std::string& user, const std::vector<s
   }
   if (!malformed.empty()) throw HttpError(400, "Not a media id: " + Quoted(malformed) + ".");
 
-  std::vector<std::unique_ptr<_PLAYLIST_REC>> records = ResolveIdList(user, JoinIdList(ids));
+  std::vector<std::unique_ptr<_PLAYLIST_REC>> records = ResolveIdList(user, tunora_host::JoinIdList(ids));
   // The library leaves a station or playlist entry it cannot resolve out of
   // the list; then only one id at a time tells which one it was.
   if (records.size() != ids.size()) {
