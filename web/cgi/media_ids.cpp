@@ -25,11 +25,7 @@ bool IsStationId(const std::string& id) {
   std::string list = id.substr(0, space);
   if (list == "inetradio_favorite" || list == "inetradio_userdefined") return true;
   const std::string genre = "inetradio_genre_";
-  if (!StartsWith(list, genre) || list.size() == genre.size() || list.size() > 80) return false;
-  for (char c : list.substr(genre.size()))
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'))
-      return false;
-  return true;
+  return StartsWith(list, genre) && IsStationGenre(list.substr(genre.size()));
 }
 
 // A personal playlist kept by name gives its name as field 2; the library
@@ -53,6 +49,14 @@ bool IsPlaylistEntryId(const std::string& id) {
 }
 
 }  // namespace
+
+bool IsStationGenre(const std::string& genre) {
+  if (genre.empty() || genre.size() > 64) return false;
+  for (char c : genre)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'))
+      return false;
+  return true;
+}
 
 MediaKind KindOfMediaId(const std::string& id) {
   if (IsNumber(id) && id != "0" && id[0] != '0') return MediaKind::kSharedSong;

@@ -51,6 +51,10 @@ void RequireSameOrigin();
 // 404 for a path below the program (".../session.cgi/x").
 void RequireNoPathInfo(const Request& request);
 
+// A whole-number parameter from low to high, fallback when it is missing;
+// 400 naming the range for anything else.
+int NumberParam(const Request& request, const char* name, int fallback, int low, int high);
+
 }  // namespace tunora_web
 
 #endif
