@@ -159,9 +159,9 @@ TEST_F(MediaPrograms, StreamAnswersRangesOfTheSongsBytes) {
 
   // A personal song, and what is not the user's or not a song.
   EXPECT_EQ(Stream("id=PersonalLibrary_1").status, 200);
-  EXPECT_EQ(Stream("id=99").status, 400);
+  EXPECT_EQ(Stream("id=99").status, 404);
   EXPECT_EQ(Stream("id=1%00.mp3").status, 400);
-  EXPECT_EQ(Get("stream.cgi", "id=PersonalLibrary_1", CookieOf("bob")).status, 400) << "alice's song";
+  EXPECT_EQ(Get("stream.cgi", "id=PersonalLibrary_1", CookieOf("bob")).status, 404) << "alice's song";
   EXPECT_EQ(Stream("id=inetradio_favorite+0").status, 400);
   EXPECT_EQ(Stream("id=..%2F..%2Fetc%2Fpasswd").status, 400);
   EXPECT_EQ(Stream("").status, 400);
@@ -204,8 +204,8 @@ TEST_F(MediaPrograms, CoversComeFromTheSongsTagOrTheDefault) {
   EXPECT_EQ(none.Header("Content-Type"), "image/svg+xml");
   EXPECT_EQ(none.body.rfind("<svg", 0), 0u);
 
-  EXPECT_EQ(Get("getcover.cgi/ebdart/1.jpg", "library=personal", CookieOf("bob")).status, 400);
-  EXPECT_EQ(Get("getcover.cgi/ebdart/99.jpg", "", CookieOf("alice")).status, 400);
+  EXPECT_EQ(Get("getcover.cgi/ebdart/1.jpg", "library=personal", CookieOf("bob")).status, 404);
+  EXPECT_EQ(Get("getcover.cgi/ebdart/99.jpg", "", CookieOf("alice")).status, 404);
   for (const char* path : {"getcover.cgi", "getcover.cgi/ebdart/1.png", "getcover.cgi/other/1.jpg"})
     EXPECT_EQ(Get(path, "", CookieOf("alice")).status, 404) << path;
   for (const char* path : {"getcover.cgi/ebdart/../1.jpg", "getcover.cgi/ebdart/x.jpg",

@@ -62,6 +62,13 @@ void RequireMethod(const Request& request, const std::string& method) {
     throw HttpError(405, "Use " + method + " for this request.", {"Allow: " + method});
 }
 
+void RequireReadMethod(const Request& request) {
+  if (request.method() != "GET" && request.method() != "HEAD")
+    throw HttpError(405, "Use GET for this request.", {"Allow: GET, HEAD"});
+}
+
+bool IsHead(const Request& request) { return request.method() == "HEAD"; }
+
 void RequireSameOrigin() {
   std::string origin = Request::Variable("HTTP_ORIGIN");
   if (!origin.empty()) {
