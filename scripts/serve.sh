@@ -31,7 +31,8 @@ while [ $# -gt 0 ]; do
     --build-dir) build=${2:?--build-dir needs a folder}; shift 2 ;;
     --run) run=${2:?--run needs a command}; shift 2 ;;
     --per-address) per_address=${2:?--per-address needs a number}; shift 2 ;;
-    -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    # The comment block at the top of this file, and nothing after it.
+    -h | --help) awk 'NR == 1 { next } !/^#/ { exit } { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
     *) echo "serve: unknown argument: $1 (try --help)" >&2; exit 2 ;;
   esac
 done
@@ -42,12 +43,11 @@ case "$per_address" in '' | *[!0-9]* | 0) echo "serve: --per-address takes a num
 bash scripts/install-deps.sh
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
-# The same configuration as the demo and the test command, so they share the tree.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$build.configure.log" 2>&1 ||
-  { cat "$build.configure.log"; exit 1; }
+# Configured like the demo and the test command's native build, whose tree it
+# shares by default; only the test command turns TUNORA_WERROR on.
+bash scripts/configure.sh "$build"
 cmake --build "$build" --target tunora tunora-sim tunora-private-run tunora-web-seed tunora_web_programs \
   -j "$(nproc)"
-echo "serve: making the demo music (kept for later runs)"
 bash web/demo/make-media.sh "$build/web-demo-media"
 
 export TUNORA_SERVE_TOP=$top TUNORA_SERVE_BUILD=$build TUNORA_SERVE_PORT=$port
