@@ -3,21 +3,12 @@
 #include "tunora_iphone.h"
 #include "web/cgi/answer.h"
 #include "web/cgi/http_error.h"
+#include "web/cgi/playlist_name.h"
 #include "web/cgi/program.h"
 #include "web/cgi/session_check.h"
 
 namespace tunora_web {
 namespace {
-
-// The name becomes a file name in a playlist folder: a plain one only.
-void CheckName(const std::string& name) {
-  if (name.empty()) throw HttpError(400, "Give the playlist a name.");
-  if (name.size() > 200) throw HttpError(400, "The name is too long (at most 200 bytes).");
-  if (name[0] == '.' || name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
-    throw HttpError(400, "A playlist name cannot start with '.' or hold '/' or '\\'.");
-  for (unsigned char c : name)
-    if (c < 0x20 || c == 0x7f) throw HttpError(400, "A playlist name cannot hold control characters.");
-}
 
 void Playlist(const Request& request) {
   RequireMethod(request, "POST");
@@ -25,7 +16,7 @@ void Playlist(const Request& request) {
   RequireSameOrigin();
   SessionUser user = RequireSession(request);
   std::string name = request.RequiredParam("name");
-  CheckName(name);
+  CheckPlaylistName(name);
   std::string sharedText = request.Param("shared").value_or("0");
   if (sharedText != "0" && sharedText != "1") throw HttpError(400, "\"shared\" is 1 or 0.");
   bool shared = sharedText == "1";

@@ -1,0 +1,17 @@
+// What a new playlist may be called. The name becomes a file name in a
+// playlist folder that users also see over the file share, and the page
+// shows it: a plain, visible name only.
+#ifndef TUNORA_WEB_PLAYLIST_NAME_H
+#define TUNORA_WEB_PLAYLIST_NAME_H
+
+#include <string>
+
+namespace tunora_web {
+
+// 400 with the reason for a name that cannot be shown, stored or played
+// back safely.
+void CheckPlaylistName(const std::string& name);
+
+}  // namespace tunora_web
+
+#endif
