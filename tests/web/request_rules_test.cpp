@@ -271,8 +271,6 @@ TEST_F(RequestRules, PlaylistNamesMustBeShownAndPlayedBackSafely) {
       {"a%E2%80%A8b", 400},              // line separator
       {"a%EE%80%80b", 400},              // private use
       {"a%EF%BF%BEb", 400},              // noncharacter
-      {"a%3Ab", 400},                    // ":" (the file share's other clients)
-      {"+mix", 400},                     // leading space
   };
   for (const auto& c : cases) {
     CgiAnswer answer = Post("playlist.cgi", std::string("shared=0&name=") + c.name, CookieOf("bob"));

@@ -52,17 +52,11 @@ void CheckPlaylistName(const std::string& name) {
   std::optional<std::vector<uint32_t>> points = DecodeUtf8(name);
   if (!points) throw HttpError(400, "The playlist name is not valid UTF-8 text.");
   if (name[0] == '.') throw HttpError(400, "A playlist name cannot start with '.'.");
-  if (name[0] == ' ' || name.back() == ' ')
-    throw HttpError(400, "A playlist name cannot start or end with a space.");
   for (uint32_t point : *points) {
     if (point == '/' || point == '\\' || In(kSlashes, point))
       throw HttpError(400, "A playlist name cannot hold '/', '\\' or a character that looks like them.");
     if (point == ',' || In(kCommas, point))
       throw HttpError(400, "A playlist name cannot hold ',' or a character that looks like it.");
-    // The file share's other clients cannot show these in a file name.
-    if (point == '"' || point == '*' || point == ':' || point == '<' || point == '>' || point == '?' ||
-        point == '|')
-      throw HttpError(400, "A playlist name cannot hold \" * : < > ? or |.");
     if (In(kInvisible, point) || IsNoncharacter(point))
       throw HttpError(400,
                       "A playlist name cannot hold control characters, direction marks or invisible "

@@ -1,6 +1,7 @@
-// What a new playlist may be called. The name becomes a file name in a
-// playlist folder that users also see over the file share, and the page
-// shows it: a plain, visible name only.
+// What a playlist may be called. The name becomes a file name in a playlist
+// folder that users also see over the file share, and a label on the page:
+// creation and rename refuse the same names, and the listing leaves out
+// files whose names would be refused. A plain, visible name only.
 #ifndef TUNORA_WEB_PLAYLIST_NAME_H
 #define TUNORA_WEB_PLAYLIST_NAME_H
 

@@ -3,9 +3,11 @@
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <memory>
 
+#include "host/regular_file.h"
 #include "tunora_iphone.h"
 
 namespace tunora_web {
@@ -22,8 +24,12 @@ int SamplesPerFrame(const MPEG_HEADER& header) {
 int32_t FramesForSeconds(const std::string& path, double seconds) {
   // The first header after the ID3v2 tag, where the walk itself starts.
   int64_t position = GetSeekOffset(path.c_str(), 0);
-  FILE* file = fopen(path.c_str(), "rbe");
-  if (file == nullptr) return -1;
+  int fd = tunora_host::OpenRegularFile(path.c_str());
+  FILE* file = fd < 0 ? nullptr : fdopen(fd, "rb");
+  if (file == nullptr) {
+    if (fd >= 0) close(fd);
+    return -1;
+  }
   auto reader = std::make_unique<MP3_READER>();
   memset(reader.get(), 0, sizeof(MP3_READER));
   reader->file = file;
