@@ -185,7 +185,7 @@ TEST_F(RequestRules, EveryAnswerSaysNosniffNoFramingAndNoReferrer) {
     std::string policy = c.answer.Header("Content-Security-Policy");
     EXPECT_NE(policy.find("frame-ancestors 'none'"), std::string::npos) << c.what;
     EXPECT_NE(policy.find("default-src 'none'"), std::string::npos) << c.what;
-    EXPECT_EQ(c.answer.Header("Referrer-Policy"), "no-referrer") << c.what;
+    EXPECT_EQ(c.answer.Header("Referrer-Policy"), "same-origin") << c.what;
   }
   // Media of a session stays out of every cache, so the next person on the
   // phone cannot see it after the logout.

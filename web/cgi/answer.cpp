@@ -98,7 +98,7 @@ void EndHeaders() {
   // Answers of the programs are data, never a document: nothing in them
   // may run, load or be framed.
   WriteHeader("Content-Security-Policy: default-src 'none'; frame-ancestors 'none'");
-  WriteHeader("Referrer-Policy: no-referrer");
+  WriteHeader("Referrer-Policy: same-origin");
   fputs("\r\n", stdout);
 }
 
