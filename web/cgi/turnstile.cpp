@@ -26,11 +26,12 @@ constexpr char kTurnstilePath[] = "/tmp/tunora_iphone.user.turnstile";
 // A waiting flock is woken this often to look at the clock and at giveUp.
 constexpr long kTickNanoseconds = 20 * 1000 * 1000;
 
-// The login's pause between its id lookup and taking the lock, and how long
-// before its end the login queues: enough to get through a queue of checks,
-// little enough that the login does not keep them waiting long.
+// The login's pause between its id lookup and taking the lock; how long
+// before its end the login first queues; and the least it comes back before
+// that end when it got through too early.
 constexpr std::chrono::milliseconds kLoginPause{1000};
-constexpr std::chrono::milliseconds kLoginLead{50};
+constexpr std::chrono::milliseconds kLoginFirstLead{400};
+constexpr std::chrono::milliseconds kLoginMargin{5};
 
 // Standard error reaches the web server's error log. The login logs from a
 // second thread while the library sets variables: no getenv, no strerror.
@@ -167,12 +168,27 @@ LoginTurnstile::~LoginTurnstile() {
   turnstile_.Leave();
 }
 
+// How long the queue takes depends on the load: a few milliseconds beside
+// eight clients, a hundred beside 128. The login queues early, learns that
+// time, and when it got through long before its pause ends (holding the
+// turnstile idle would stall every check meanwhile) leaves and queues again
+// one and a half times that before the end.
 void LoginTurnstile::Queue(std::chrono::steady_clock::time_point start) {
-  {
-    std::unique_lock<std::mutex> hold(mutex_);
-    if (wake_.wait_until(hold, start + kLoginPause - kLoginLead, [this] { return done_.load(); })) return;
+  using std::chrono::steady_clock;
+  const steady_clock::time_point pauseEnd = start + kLoginPause;
+  steady_clock::duration lead = kLoginFirstLead;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> hold(mutex_);
+      if (wake_.wait_until(hold, pauseEnd - lead, [this] { return done_.load(); })) return;
+    }
+    const steady_clock::time_point queued = steady_clock::now();
+    if (!turnstile_.Enter(kTurnstilePatience, &done_)) return;
+    const steady_clock::time_point through = steady_clock::now();
+    lead = (through - queued) * 3 / 2 + kLoginMargin;
+    if (pauseEnd - through <= lead) return;
+    turnstile_.Leave();
   }
-  turnstile_.Enter(kTurnstilePatience, &done_);
 }
 
 }  // namespace tunora_web

@@ -48,9 +48,10 @@ class Turnstile {
 
 // The login's turnstile. The library's login sleeps a second between its id
 // lookup and taking the lock, all inside one call: a thread of ours queues
-// shortly before that pause ends, so the login meets its lock free instead of
-// polling against the queue of checks (which made logins under load take
-// seconds). Leaving happens when this object ends, after the login call.
+// so as to get through shortly before that pause ends, and the login meets
+// its lock free instead of polling against the queue of checks (which made
+// logins under load take seconds). Leaving happens when this object ends,
+// after the login call.
 class LoginTurnstile {
  public:
   LoginTurnstile();
