@@ -5,14 +5,15 @@
 import { h } from './dom.js';
 
 // The second tap of a double tap on a choice would land on whatever lay
-// under the sheet once it has closed: taps there that soon after are dropped.
+// under the sheet once it has closed: such a tap (the browser counts it as
+// the second of a series) is dropped there for a moment. Single taps pass.
 const AFTER_CLOSE_MS = 400;
 
 function dropTapsOn(box) {
   const drop = (event) => {
     const inside = event.clientX >= box.left && event.clientX <= box.right
       && event.clientY >= box.top && event.clientY <= box.bottom;
-    if (!inside) return;
+    if (!inside || event.detail < 2) return;
     event.stopPropagation();
     event.preventDefault();
   };
