@@ -106,7 +106,9 @@ TEST_F(CatalogPrograms, SearchIgnoresCaseAndAccentsInEveryText) {
       {"q=say+%22when%22", "alice", {"6"}, {}, {}},
       {"q=tune+OR+bus", "alice", {}, {}, {}},
       {"q=AND", "alice", {"2", "6", "1"}, {}, {"Band", "The AND Group"}},
-      {"q=%22%22*", "alice", {}, {}, {}},  // nothing to look for
+      {"q=%22%22*", "alice", {}, {}, {}},    // nothing to look for
+      {"q=%FF%FE%C3", "alice", {}, {}, {}},  // not UTF-8
+      {"q=tu%00ne", "alice", {}, {}, {}},
   };
   for (const auto& c : cases) {
     Json::Value answer = Search(c.query, c.user);
