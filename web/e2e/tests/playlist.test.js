@@ -1,6 +1,8 @@
 // Creating playlists from the phone: the server picks a free name and the
 // page shows the one it picked.
 const { test, expect, screenshot, expectTouchTargets, login } = require('./support/phone');
+const fs = require('fs');
+const path = require('path');
 const { demoUser, findFiles } = require('./support/appliance');
 
 async function create(page, name, where) {
@@ -50,7 +52,7 @@ test('"Mix" created twice gives "Mix" and "Mix(1)", and a shared one lands in th
   await expect(await create(page, sharedName, 'shared')).toHaveText(sharedName);
   const shared = findFiles(`${sharedName}.m3u`);
   expect(shared).toHaveLength(1);
-  expect(shared[0].startsWith(require('fs').realpathSync('/var/services/music'))).toBe(true);
+  expect(shared[0].startsWith(fs.realpathSync('/var/services/music'))).toBe(true);
   await expect(page.locator('#created-playlists .row-detail').last()).toHaveText('Created in shared playlists');
   await screenshot(page, '12-new-playlist');
 });
@@ -86,17 +88,22 @@ test('a playlist is made, filled from lists, opened, played, reordered, pruned, 
   const album = await page.locator('#browse-list .row-title').allTextContents();
   await addToPlaylist(page, page.locator('#list-more'), 'Night drive');
 
+  // An entry written over the file share that names no song any more.
+  const [file] = findFiles('Night drive.m3u');
+  fs.appendFileSync(file, `${path.dirname(file)}/Gone.mp3\n`);
+
   await page.goto(`${WEB_UI}#/playlists`);
   const row = page.locator('#playlists-list a.row').filter({ hasText: 'Night drive' });
-  await expect(row.locator('.count')).toHaveText('5');
+  await expect(row.locator('.count')).toHaveText('6');
   await row.click();
   const wanted = [allTitles[3], allTitles[0], allTitles[1], ...album];
-  await expect(page.locator('#playlist-entries > li')).toHaveCount(5);
-  expect(await entryTitles(page)).toEqual(wanted);
+  await expect(page.locator('#playlist-entries > li')).toHaveCount(6);
+  expect(await entryTitles(page)).toEqual([...wanted, 'Not available']);
+  await expect(page.locator('#playlist-entries > li').last()).toHaveAttribute('data-available', 'false');
   await expectTouchTargets(page);
   await screenshot(page, '27-playlist');
 
-  // Play: the queue is the playlist, from its first entry.
+  // Play: the queue is the playlist's songs from its first, the unavailable one left out.
   await page.locator('#play-all').click();
   await expect(page.locator('body')).toHaveAttribute('data-player-state', 'playing');
   await expect(page.locator('#playlist-entries > li').first()).toHaveClass(/current/);
@@ -104,6 +111,8 @@ test('a playlist is made, filled from lists, opened, played, reordered, pruned, 
 
   await page.locator('#edit-playlist').click();
   await screenshot(page, '28-playlist-editing');
+  await page.getByRole('button', { name: 'Remove “Not available”' }).click();
+  await expect.poll(() => entryTitles(page)).toEqual(wanted);
   await page.getByRole('button', { name: `Move “${wanted[0]}” down` }).click();
   const moved = [wanted[1], wanted[0], ...wanted.slice(2)];
   await expect.poll(() => entryTitles(page)).toEqual(moved);
