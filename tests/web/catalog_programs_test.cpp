@@ -108,7 +108,6 @@ TEST_F(CatalogPrograms, SearchIgnoresCaseAndAccentsInEveryText) {
       {"q=AND", "alice", {"2", "6", "1"}, {}, {"Band", "The AND Group"}},
       {"q=%22%22*", "alice", {}, {}, {}},    // nothing to look for
       {"q=%FF%FE%C3", "alice", {}, {}, {}},  // not UTF-8
-      {"q=tu%00ne", "alice", {}, {}, {}},
   };
   for (const auto& c : cases) {
     Json::Value answer = Search(c.query, c.user);
@@ -163,6 +162,7 @@ TEST_F(CatalogPrograms, SearchRefusesBadRequests) {
       {"q=tune&limit=101", 400},
       {"q=tune&limit=x", 400},
       {"q=tune&limit=-1", 400},
+      {"q=tu%00ne", 400},
   };
   for (const auto& c : cases) {
     CgiAnswer answer = Get("search.cgi", c.query, CookieOf("alice"));
