@@ -7,19 +7,11 @@
 
 #include <memory>
 
+#include "host/mpeg_frame.h"
 #include "host/regular_file.h"
 #include "tunora_iphone.h"
 
 namespace tunora_web {
-namespace {
-
-int SamplesPerFrame(const MPEG_HEADER& header) {
-  if (header.layer == 1) return 384;
-  if (header.layer == 3 && header.version != 1) return 576;
-  return 1152;
-}
-
-}  // namespace
 
 int32_t FramesForSeconds(const std::string& path, double seconds) {
   // The first header after the ID3v2 tag, where the walk itself starts.
@@ -47,7 +39,7 @@ int32_t FramesForSeconds(const std::string& path, double seconds) {
   }
   fclose(file);
   if (found != TUNORA_MPEG_HEADER_FOUND || header.sampleRate <= 0) return -1;
-  double frames = floor(seconds * header.sampleRate / SamplesPerFrame(header));
+  double frames = floor(seconds * header.sampleRate / tunora_host::SamplesPerFrame(header));
   return frames > INT32_MAX ? INT32_MAX : static_cast<int32_t>(frames);
 }
 
