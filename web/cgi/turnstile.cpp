@@ -47,6 +47,9 @@ std::string ErrorText(int error) {
 
 void Wake(int) {}
 
+// Whether a Turnstile of this process is through now.
+std::atomic<bool> g_through{false};
+
 // The file of ours, or -1: never through a link, never a file someone else
 // planted (another owner, another kind, more than one name).
 int OpenTurnstile() {
@@ -114,7 +117,11 @@ class Ticker {
 Turnstile::Turnstile(std::chrono::milliseconds patience) { Enter(patience); }
 
 bool Turnstile::Enter(std::chrono::milliseconds patience, const std::atomic<bool>* giveUp) {
-  if (fd_ >= 0) return true;
+  if (held()) return true;
+  if (g_through.load()) {
+    nested_ = true;
+    return true;
+  }
   int fd = OpenTurnstile();
   if (fd < 0) return false;
   auto deadline = std::chrono::steady_clock::now() + patience;
@@ -127,6 +134,7 @@ bool Turnstile::Enter(std::chrono::milliseconds patience, const std::atomic<bool
   for (;;) {
     if (flock(fd, LOCK_EX) == 0) {
       fd_ = fd;
+      g_through = true;
       return true;
     }
     int error = errno;
@@ -144,9 +152,11 @@ bool Turnstile::Enter(std::chrono::milliseconds patience, const std::atomic<bool
 }
 
 void Turnstile::Leave() {
+  nested_ = false;
   if (fd_ < 0) return;
   close(fd_);  // the flock goes with the last descriptor
   fd_ = -1;
+  g_through = false;
 }
 
 LoginTurnstile::LoginTurnstile() {
@@ -158,13 +168,17 @@ LoginTurnstile::LoginTurnstile() {
   }
 }
 
-LoginTurnstile::~LoginTurnstile() {
+void LoginTurnstile::Settle() {
   {
     std::lock_guard<std::mutex> hold(mutex_);
     done_ = true;
   }
   wake_.notify_all();
   if (queue_.joinable()) queue_.join();
+}
+
+void LoginTurnstile::Leave() {
+  Settle();
   turnstile_.Leave();
 }
 
