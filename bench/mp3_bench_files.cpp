@@ -48,7 +48,7 @@ int64_t CountFrames(const std::string& path) {
   MPEG_HEADER header{};
   int64_t frames = 0;
   for (int64_t at = 0; at < reader->fileLength - 10; ++at) {
-    if (ParseMPEG(reader.get(), &at, &header) == 0) continue;
+    if (ParseMPEG(reader.get(), &at, &header) == TUNORA_MPEG_HEADER_NONE) continue;
     ++frames;
     at = header.headerOffset + header.frameLength - 1;
   }

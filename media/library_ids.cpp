@@ -14,7 +14,7 @@ constexpr size_t kScratchSize = 4096;
 
 int GetMediaByID(_PLAYLIST_REC* list, _PLAYLIST_REC* out, unsigned long id) {
   if (out == nullptr || list == nullptr || id == 0) {
-    TN_LOGE("%s:%d Bad parameters");
+    TN_LOGE_COLON("Bad parameters");
     return 0;
   }
   for (const _PLAYLIST_REC* record = list; record != nullptr; record = record->pNext) {
@@ -42,12 +42,12 @@ extern "C" int AddPersonalLibraryPrefix(char* szID, int bufferSize) {
 
 extern "C" const char* RemovePersonalLibraryPrefix(const char* szID) {
   if (szID == nullptr) {
-    TN_LOGE("%s:%d Bad parameter.");
+    TN_LOGE_COLON("Bad parameter.");
     return nullptr;
   }
   const char* found = strstr(szID, kPrefix);
   if (found == nullptr) {
-    TN_LOGE("%s:%d Remove SZ_PERSONAL_LIBRARY_PREFIX failed, szID: [%s]", szID);
+    TN_LOGE_COLON("Remove SZ_PERSONAL_LIBRARY_PREFIX failed, szID: [%s]", szID);
     return nullptr;
   }
   return found + kPrefixLength;

@@ -48,7 +48,7 @@ int GetMediaListFromLocalIDList(const char* library, const char* userName, const
                                 _PLAYLIST_REC** outList) {
   uid_t userId = GetUserIdFromName(userName);
   if (outList == nullptr || idList == nullptr) {
-    TN_LOGE("%s:%d Bad parameter.");
+    TN_LOGE_COLON("Bad parameter.");
     return 0;
   }
   tunora::TextCopy tokens(strdup(idList));
@@ -58,7 +58,7 @@ int GetMediaListFromLocalIDList(const char* library, const char* userName, const
   int status = VANOMusicListGetByID(library, userId, &answer, idList);
   tunora::MusicLibraryList lookup(answer);
   if (status != 0) {
-    TN_LOGE("%s:%d Failed to get music list from database.");
+    TN_LOGE_COLON("Failed to get music list from database.");
     return 0;
   }
 
@@ -69,7 +69,7 @@ int GetMediaListFromLocalIDList(const char* library, const char* userName, const
        token = strtok_r(nullptr, kIdDelimiters, &cursor)) {
     _PLAYLIST_REC* record = tunora::NewRecord();
     if (record == nullptr) {
-      TN_LOGE("%s:%d Failed to calloc.");
+      TN_LOGE_COLON("Failed to calloc.");
       return 0;  // the records made so far are the caller's
     }
     output.Append(record);

@@ -87,10 +87,10 @@ bool ResolveOther(const char* userName, const char* id, _PLAYLIST_REC* record) {
   } else if (strncmp(id, "PLSID", 5) == 0) {
     resolved = GetPlaylistMediaInfo(userName, id, record);
   } else {
-    TN_LOGE("%s:%d unknown ID = %s", id);
+    TN_LOGE_COLON("unknown ID = %s", id);
     return false;
   }
-  if (!resolved) TN_LOGE("%s:%d fail to get mediainfo form ID = %s", id);
+  if (!resolved) TN_LOGE_COLON("fail to get mediainfo form ID = %s", id);
   return resolved;
 }
 
@@ -101,7 +101,7 @@ bool Explode(const char* idList, std::vector<std::string>& ids) {
   } catch (const std::exception&) {
     // the list could not be split either way
   }
-  TN_LOGE("%s:%d failed to explode id list. list=%s", idList);
+  TN_LOGE_COLON("failed to explode id list. list=%s", idList);
   return false;
 }
 
@@ -114,7 +114,7 @@ int BuildList(const char* userName, const char* idList, _PLAYLIST_REC** outList)
   for (const std::string& id : ids) {
     IdReading reading = Read(id);
     if (reading.personal && reading.number <= 0)
-      TN_LOGE("%s:%d find personal nonLocal ID, ID=%s", reading.numberText);
+      TN_LOGE_COLON("find personal nonLocal ID, ID=%s", reading.numberText);
     else if (reading.number > 0)
       Gather(reading.personal ? personalText : sharedText, reading.number);
   }
@@ -122,11 +122,11 @@ int BuildList(const char* userName, const char* idList, _PLAYLIST_REC** outList)
   SongQueue shared;
   SongQueue personal;
   if (!ResolveSongs("actual_shared", userName, sharedText, shared)) {
-    TN_LOGE("%s:%d get shared local media list failed.");
+    TN_LOGE_COLON("get shared local media list failed.");
     return 0;
   }
   if (!ResolveSongs("actual_personal", userName, personalText, personal)) {
-    TN_LOGE("%s:%d get personal local media list failed.");
+    TN_LOGE_COLON("get personal local media list failed.");
     return 0;
   }
 
@@ -134,7 +134,7 @@ int BuildList(const char* userName, const char* idList, _PLAYLIST_REC** outList)
   for (const std::string& id : ids) {
     _PLAYLIST_REC* record = tunora::NewRecord();
     if (record == nullptr) {
-      TN_LOGE("%s:%d Failed to calloc.");
+      TN_LOGE_COLON("Failed to calloc.");
       return 0;  // the records appended so far are the caller's
     }
     IdReading reading = Read(id);
@@ -156,7 +156,7 @@ int BuildList(const char* userName, const char* idList, _PLAYLIST_REC** outList)
 extern "C" int GetMediaListFromMixedIDList(const char* userName, const char* idList,
                                            _PLAYLIST_REC** outList) {
   if (userName == nullptr || outList == nullptr || idList == nullptr) {
-    TN_LOGE("%s:%d Bad parameter.");
+    TN_LOGE_COLON("Bad parameter.");
     return 0;
   }
   try {
@@ -164,7 +164,7 @@ extern "C" int GetMediaListFromMixedIDList(const char* userName, const char* idL
   } catch (const std::bad_alloc&) {
     // Gathering the song texts ran out of memory. No exception may cross an
     // export, whatever language the host is written in.
-    TN_LOGE("%s:%d Out of memory.");
+    TN_LOGE_COLON("Out of memory.");
     return 0;
   }
 }

@@ -49,11 +49,11 @@ bool SplitFields(const char* playlistId, std::vector<std::string>& fields) {
     // out of memory while splitting: the id cannot be split either
   }
   if (!split) {
-    TN_LOGE("%s:%d failed to explode pszPlaylistId. id=%s", playlistId);
+    TN_LOGE_COLON("failed to explode pszPlaylistId. id=%s", playlistId);
     return false;
   }
   if (fields.size() != kFieldCount) {
-    TN_LOGE("%s:%d bad playlist id=%s", playlistId);
+    TN_LOGE_COLON("bad playlist id=%s", playlistId);
     return false;
   }
   return true;
@@ -65,12 +65,12 @@ bool FindPreferenceFolder(const char* userName, char* folder) {
   IF_RUN_AS(0, 0) {
     struct stat status;
     if (VANOUserPreferenceDirGet(userName, folder, kPathLimit) != 0 || stat(folder, &status) != 0) {
-      TN_LOGE("%s:%d cannot get preference dir, user name=%s", userName);
+      TN_LOGE_COLON("cannot get preference dir, user name=%s", userName);
       return false;
     }
     return true;
   } else {
-    TN_LOGE("%s:%d Failed to run as root.");
+    TN_LOGE_COLON("Failed to run as root.");
     return false;
   }
 }
@@ -80,7 +80,7 @@ bool FindPlaylistFile(const char* userName, uid_t userId, const PlaylistEntryId&
     const char* kind = entry.personal ? "personal" : "shared";
     int number = entry.personal ? entry.personalNumber : tunora::ReadIntNumber(entry.nameOrNumber.c_str());
     if (VANOPlaylistPathGet(kind, userId, number, path, kPathLimit) != 0) {
-      TN_LOGE("%s:%d Failed to get playlist path.");
+      TN_LOGE_COLON("Failed to get playlist path.");
       return false;
     }
     return true;
@@ -120,7 +120,7 @@ bool ResolveEntry(const char* userName, const char* playlistId, _PLAYLIST_REC* r
 
 bool GetPlaylistMediaInfo(const char* userName, const char* playlistId, _PLAYLIST_REC* record) {
   if (userName == nullptr || playlistId == nullptr || record == nullptr) {
-    TN_LOGE("%s:%d Bad parameter.");
+    TN_LOGE_COLON("Bad parameter.");
     return false;
   }
   try {
@@ -129,7 +129,7 @@ bool GetPlaylistMediaInfo(const char* userName, const char* playlistId, _PLAYLIS
     // Copying the fields can run out of memory. No exception may cross the
     // export that asked for the entry, whatever language its host is
     // written in: the id stays unresolved.
-    TN_LOGE("%s:%d cannot read playlist id: %s", error.what());
+    TN_LOGE_COLON("cannot read playlist id: %s", error.what());
     return false;
   }
 }

@@ -32,30 +32,30 @@ bool FetchStations(const char* listType, Json::Value& stations) {
   if (IsOfType(listType, kGenreType)) {
     const char* genre = strrchr(listType, '_') + 1;  // the type's own name holds one
     if (*genre == '\0') {
-      TN_LOGE("%s:%d bad genre id: %s.", listType);
+      TN_LOGE_COLON("bad genre id: %s.", listType);
       return false;
     }
     if (VANOAudioRadioGetShoutcastListByGenre(genre, stations, 0) != 0) {
-      TN_LOGE("%s:%d cannot find shoutcast genre: %s.", genre);
+      TN_LOGE_COLON("cannot find shoutcast genre: %s.", genre);
       return false;
     }
     return true;
   }
   if (IsOfType(listType, kUserDefinedType)) {
     if (VANOAudioRadioGetList(VANO_AUDIORADIO_USERDEFINED, stations) != 0) {
-      TN_LOGE("%s:%d cannot get user defined station.");
+      TN_LOGE_COLON("cannot get user defined station.");
       return false;
     }
     return true;
   }
   if (IsOfType(listType, kFavoriteType)) {
     if (VANOAudioRadioGetList(VANO_AUDIORADIO_FAVORITE, stations) != 0) {
-      TN_LOGE("%s:%d cannot get favorite station.");
+      TN_LOGE_COLON("cannot get favorite station.");
       return false;
     }
     return true;
   }
-  TN_LOGE("%s:%d bad radio type id =%s", listType);
+  TN_LOGE_COLON("bad radio type id =%s", listType);
   return false;
 }
 
@@ -96,14 +96,14 @@ void FillStation(const Json::Value& station, _PLAYLIST_REC* record) {
 bool ResolveStation(const char* id, _PLAYLIST_REC* record) {
   const char* lastSpace = strrchr(id, ' ');
   if (lastSpace == nullptr || lastSpace[1] == '\0') {
-    TN_LOGE("%s:%d bad radio item id: %s", id);
+    TN_LOGE_COLON("bad radio item id: %s", id);
     return false;
   }
   int index = tunora::ReadIntNumber(lastSpace + 1);
 
   tunora::TextCopy copy(strdup(id));
   if (!copy) {
-    TN_LOGE("%s:%d Failed to copy radio item id.");
+    TN_LOGE_COLON("Failed to copy radio item id.");
     return false;
   }
   char* cursor = copy.get();
@@ -115,7 +115,7 @@ bool ResolveStation(const char* id, _PLAYLIST_REC* record) {
   const Json::Value& array = StationArray(stations);
   int count = static_cast<int>(array.size());
   if (index < 0 || index >= count) {
-    TN_LOGE("%s:%d station id:%s, idx=%d greater than station count=%d", listType, index, count);
+    TN_LOGE_COLON("station id:%s, idx=%d greater than station count=%d", listType, index, count);
     return false;
   }
   FillStation(array[static_cast<Json::ArrayIndex>(index)], record);
@@ -126,7 +126,7 @@ bool ResolveStation(const char* id, _PLAYLIST_REC* record) {
 
 bool GetRadioMediaInfo(const char* id, _PLAYLIST_REC* record) {
   if (id == nullptr || record == nullptr) {
-    TN_LOGE("%s:%d Bad parameter.");
+    TN_LOGE_COLON("Bad parameter.");
     return false;
   }
   try {
@@ -135,7 +135,7 @@ bool GetRadioMediaInfo(const char* id, _PLAYLIST_REC* record) {
     // Only the radio service or memory exhaustion can throw here. No
     // exception may cross the export that asked for the station, whatever
     // language its host is written in: the id stays unresolved.
-    TN_LOGE("%s:%d cannot read station list: %s", error.what());
+    TN_LOGE_COLON("cannot read station list: %s", error.what());
     return false;
   }
 }

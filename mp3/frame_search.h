@@ -23,7 +23,7 @@ namespace tunora::mp3 {
 
 // Stands for a byte outside the file or unreadable. Callers keep their
 // reads inside the file, so it never needs to differ from real bytes.
-inline constexpr int kNoByte = 17;
+inline constexpr int kNoByte = TUNORA_NO_BYTE;
 
 inline constexpr int64_t kWindowSize = sizeof(MP3_READER::window);
 

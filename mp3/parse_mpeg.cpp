@@ -23,7 +23,7 @@ extern "C" int GetByte(MP3_READER* reader, int64_t position) {
 
 namespace tunora::mp3 {
 
-void LogHeaderNotFound() { TN_LOGE("%s (%d) MPEG Header not found"); }
+void LogHeaderNotFound() { TN_LOGE_PAREN("MPEG Header not found"); }
 
 namespace {
 
@@ -55,7 +55,7 @@ class HostBytes {
 extern "C" int ParseMPEG(MP3_READER* reader, int64_t* position, MPEG_HEADER* header) {
   using namespace tunora::mp3;
   if (reader == nullptr || reader->file == nullptr || position == nullptr || header == nullptr) {
-    TN_LOGE("%s (%d) Bad parameter.");
+    TN_LOGE_PAREN("Bad parameter.");
     return 0;
   }
   HostBytes bytes(reader);

@@ -97,12 +97,12 @@ int64_t WalkFrames(ForwardReader& bytes, int64_t fileLength, int64_t offset, int
 // Measures the open stream and walks it; 0 when it cannot be measured.
 int64_t MeasureAndWalk(FILE* file, const char* path, int32_t frameCount) {
   if (fseeko64(file, 0, SEEK_END) != 0) {
-    TN_LOGE("%s (%d) Unable to seek to end %s ", path);
+    TN_LOGE_PAREN("Unable to seek to end %s ", path);
     return 0;
   }
   const int64_t fileLength = ftello64(file);
   if (fileLength == -1) {
-    TN_LOGE("%s (%d) Seeking to end of input file %s failed.", path);
+    TN_LOGE_PAREN("Seeking to end of input file %s failed.", path);
     return 0;
   }
   ForwardReader bytes(file, fileLength);
@@ -116,19 +116,19 @@ int64_t MeasureAndWalk(FILE* file, const char* path, int32_t frameCount) {
 FILE* OpenRegularFile(const char* path) {
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    TN_LOGE("%s (%d) Unable to open %s ", path);
+    TN_LOGE_PAREN("Unable to open %s ", path);
     return nullptr;
   }
   struct stat status;
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    TN_LOGE("%s (%d) Not a regular file %s ", path);
+    TN_LOGE_PAREN("Not a regular file %s ", path);
     close(fd);
     return nullptr;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   FILE* file = fdopen(fd, "rb");
   if (file == nullptr) {
-    TN_LOGE("%s (%d) Unable to open %s ", path);
+    TN_LOGE_PAREN("Unable to open %s ", path);
     close(fd);
   }
   return file;
@@ -139,7 +139,7 @@ FILE* OpenRegularFile(const char* path) {
 
 extern "C" int64_t GetSeekOffset(const char* path, int32_t frameCount) {
   if (path == nullptr) {
-    TN_LOGE("%s (%d) Bad parameter.");
+    TN_LOGE_PAREN("Bad parameter.");
     return 0;
   }
   FILE* file = tunora::mp3::OpenRegularFile(path);

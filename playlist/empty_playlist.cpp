@@ -35,7 +35,7 @@ Lookup LookUpCandidate(const char* filePath) {
     struct stat status;
     return lstat(filePath, &status) == 0 ? Lookup::kTaken : Lookup::kFree;
   } else {
-    TN_LOGE("%s:%d Failed to run as root.");
+    TN_LOGE_COLON("Failed to run as root.");
     return Lookup::kFailed;
   }
 }
@@ -44,8 +44,8 @@ Lookup LookUpCandidate(const char* filePath) {
 // before anything is made.
 bool FormatWholePath(char* filePath, const char* base, const char* candidate) {
   if (FormatPlaylistFile(filePath, kPathBufferSize, base, candidate)) return true;
-  TN_LOGE("%s:%d Failed to create playlist %s/%s/%s.m3u: the path is too long", base, kPlaylistFolderName,
-          candidate);
+  TN_LOGE_COLON("Failed to create playlist %s/%s/%s.m3u: the path is too long", base, kPlaylistFolderName,
+                candidate);
   return false;
 }
 
@@ -68,7 +68,7 @@ int ClaimFreeName(const char* base, const char* name, char* candidate, char* fil
     int fd = open(filePath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPlaylistFileMode);
     if (fd >= 0) return fd;
     if (errno != EEXIST) {
-      TN_LOGE("%s:%d Failed to create playlist %s", filePath);
+      TN_LOGE_COLON("Failed to create playlist %s", filePath);
       return -1;
     }
   }
@@ -111,7 +111,7 @@ bool FillFileStatus(const char* filePath, _PLAYLIST_REC* record) {
     if (fd >= 0) close(fd);
     return true;
   } else {
-    TN_LOGE("%s:%d Failed to run as root.");
+    TN_LOGE_COLON("Failed to run as root.");
     return false;
   }
 }
@@ -154,7 +154,7 @@ int IPhoneCreateEmptyPlaylist(std::string& name, std::string& path, const std::s
   int claim = ClaimFreeName(base, name.c_str(), candidate, filePath);
   if (claim < 0) return 0;
   if (VANOWriteMusicPlaylist(nullptr, filePath) != 0) {
-    TN_LOGE("%s:%d Failed to create playlist %s", filePath);
+    TN_LOGE_COLON("Failed to create playlist %s", filePath);
     ReleaseClaim(claim, filePath);
     return 0;
   }

@@ -23,7 +23,7 @@ bool CreateFolderIfMissing(const char* folder, uid_t userId) {
   struct stat status;
   if (stat(folder, &status) == 0) return true;
   if (mkdir(folder, kPlaylistFolderMode) != 0) {
-    TN_LOGE("%s:%d Failed to create directory %s.", folder);
+    TN_LOGE_COLON("Failed to create directory %s.", folder);
     return false;
   }
   // Whoever owns the base can swap the new folder for a link before the mode
@@ -32,14 +32,14 @@ bool CreateFolderIfMissing(const char* folder, uid_t userId) {
   int fd = open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0 || fstat(fd, &status) != 0 || status.st_uid != geteuid() ||
       fchmod(fd, kPlaylistFolderMode) != 0) {
-    TN_LOGE("%s:%d Failed to create directory %s.", folder);
+    TN_LOGE_COLON("Failed to create directory %s.", folder);
     if (fd >= 0) close(fd);
     return false;
   }
   if (fchown(fd, userId, kPlaylistFolderGroup) != 0) {
     // The folder is usable without its owner; the playlist goes on.
-    TN_LOGE("%s:%d Failed to chown [%s] to (%d, %d). %s", folder, static_cast<int>(userId),
-            static_cast<int>(kPlaylistFolderGroup), strerror(errno));
+    TN_LOGE_COLON("Failed to chown [%s] to (%d, %d). %s", folder, static_cast<int>(userId),
+                  static_cast<int>(kPlaylistFolderGroup), strerror(errno));
   }
   close(fd);
   return true;
@@ -51,7 +51,7 @@ bool GetSharedMusicFolder(char* base) {
   memset(base, 0, kPathBufferSize);
   ssize_t length = readlink(kSharedMusicLink, base, kPathBufferSize - 1);
   if (length < 0) {
-    TN_LOGE("%s:%d Failed to read link of %s", kSharedMusicLink);
+    TN_LOGE_COLON("Failed to read link of %s", kSharedMusicLink);
     return false;
   }
   base[length] = '\0';
@@ -63,14 +63,14 @@ bool GetPersonalPlaylistBase(const char* userName, char* base, bool* personalLib
   memset(base, 0, kPathBufferSize);
   if (*personalLibrary) {
     if (!AudioFile::GetPersonalLibraryFolderPath(userName, base, static_cast<int>(kPathBufferSize))) {
-      TN_LOGE("%s:%d Failed to get personal library folder of user [%s]", userName);
+      TN_LOGE_COLON("Failed to get personal library folder of user [%s]", userName);
       return false;
     }
     return true;
   }
   // One byte short of the buffer, so the text stays terminated.
   if (VANOUserPreferenceDirGet(userName, base, static_cast<int>(kPathBufferSize - 1)) != 0) {
-    TN_LOGE("%s:%d Failed to get personal preference directory");
+    TN_LOGE_COLON("Failed to get personal preference directory");
     return false;
   }
   return true;
@@ -80,7 +80,7 @@ bool EnsurePlaylistFolder(const char* folder, uid_t userId) {
   IF_RUN_AS(0, 0) {
     return CreateFolderIfMissing(folder, userId);
   } else {
-    TN_LOGE("%s:%d Failed to run as root.");
+    TN_LOGE_COLON("Failed to run as root.");
     return false;
   }
 }

@@ -36,14 +36,14 @@ __::__(uid_t uid, gid_t gid, const char* sourceFile, int32_t sourceLine, const c
       scopeName_(scopeName),
       switched_(SwitchEffectiveIds(uid, gid)) {
   if (!switched_) {
-    tunora::LogLine(LOG_AUTH | LOG_ERR, "%s:%d ERROR: %s(%d, %d)", sourceFile_, sourceLine_, scopeName_,
+    TN_LOG_COLON_AT(LOG_AUTH | LOG_ERR, sourceFile_, sourceLine_, "ERROR: %s(%d, %d)", scopeName_,
                     static_cast<int>(uid), static_cast<int>(gid));
   }
 }
 
 __::~__() {
   if (SwitchEffectiveIds(savedUid_, savedGid_)) return;
-  tunora::LogLine(LOG_AUTH | LOG_CRIT, "%s:%d ERROR: ~%s(%d, %d)", sourceFile_, sourceLine_, scopeName_,
+  TN_LOG_COLON_AT(LOG_AUTH | LOG_CRIT, sourceFile_, sourceLine_, "ERROR: ~%s(%d, %d)", scopeName_,
                   static_cast<int>(savedUid_), static_cast<int>(savedGid_));
   // Going on could leave the host serving requests with ids it must not have.
   abort();

@@ -7,7 +7,7 @@
 //   IF_RUN_AS(0, 0) {
 //     ... runs with effective ids (0, 0) ...
 //   } else {
-//     TN_LOGE("%s:%d Failed to run as root.");
+//     TN_LOGE_COLON("Failed to run as root.");
 //     ... fail ...
 //   }
 //

@@ -14,8 +14,7 @@ sysroot=$(bash scripts/ppc-sysroot.sh)
 configure() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" > "$dir.configure.log" 2>&1 ||
-    { cat "$dir.configure.log"; return 1; }
+  bash scripts/configure.sh "$dir" "$@"
   cmake --build "$dir" -j "$jobs" --target tunora_iphone
 }
 

@@ -6,9 +6,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bash scripts/install-deps.sh
-mkdir -p build
-# The same configuration as the test command, so the two share build/release.
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > build/release.configure.log 2>&1 ||
-  { cat build/release.configure.log; exit 1; }
+# The tree of the test command's native build; only the test command turns
+# TUNORA_WERROR on.
+bash scripts/configure.sh build/release
 cmake --build build/release --target tunora -j "$(nproc)"
 exec build/release/tools/tunora demo "$@"

@@ -26,7 +26,8 @@ while [ $# -gt 0 ]; do
     --listen) listen=${2:?--listen needs an address}; shift 2 ;;
     --build-dir) build=${2:?--build-dir needs a folder}; shift 2 ;;
     --run) run=${2:?--run needs a command}; shift 2 ;;
-    -h | --help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    # The comment block at the top of this file, and nothing after it.
+    -h | --help) awk 'NR == 1 { next } !/^#/ { exit } { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
     *) echo "serve: unknown argument: $1 (try --help)" >&2; exit 2 ;;
   esac
 done
@@ -36,12 +37,11 @@ if [ "$port" -gt 65535 ]; then echo "serve: --port takes a number up to 65535" >
 bash scripts/install-deps.sh
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
-# The same configuration as the demo and the test command, so they share the tree.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$build.configure.log" 2>&1 ||
-  { cat "$build.configure.log"; exit 1; }
+# Configured like the demo and the test command's native build, whose tree it
+# shares by default; only the test command turns TUNORA_WERROR on.
+bash scripts/configure.sh "$build"
 cmake --build "$build" --target tunora tunora-sim tunora-private-run tunora-web-seed tunora_web_programs \
   -j "$(nproc)"
-echo "serve: making the demo music (kept for later runs)"
 bash web/demo/make-media.sh "$build/web-demo-media"
 
 export TUNORA_SERVE_TOP=$top TUNORA_SERVE_BUILD=$build TUNORA_SERVE_PORT=$port

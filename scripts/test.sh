@@ -1,7 +1,9 @@
 #!/bin/bash
-# Builds everything and runs every test: the normal build, the
-# AddressSanitizer + UndefinedBehaviorSanitizer build, the format check and
-# the bounded fuzz runs. Installs what it needs (Debian 12, as root).
+# Builds everything and runs every test: the format check, the native build
+# and its tests, the AddressSanitizer + UndefinedBehaviorSanitizer build and
+# its tests, then the stages of scripts/test.d in name order: the bounded
+# fuzz runs, the powerpc build under qemu-user, the quick benchmarks and the
+# phone page in a browser. Installs what it needs (Debian 12, as root).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -20,8 +22,9 @@ stage() {
 build_and_test() {
   local dir=$1
   shift
-  # Warnings fail our own builds; packagers' builds leave TUNORA_WERROR off.
-  cmake -S . -B "$dir" -G Ninja -DTUNORA_WERROR=ON "$@" > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+  # Warnings fail the test command's builds; serve.sh, demo.sh and packagers
+  # leave TUNORA_WERROR as it is.
+  bash scripts/configure.sh "$dir" -DTUNORA_WERROR=ON "$@"
   cmake --build "$dir" -j "$jobs"
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 900)
 }
@@ -33,7 +36,7 @@ format_check() {
 mkdir -p build
 stage "install packages" bash scripts/install-deps.sh
 stage "format" format_check
-stage "native build and tests" build_and_test build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+stage "native build and tests" build_and_test build/release
 stage "sanitizer build and tests" build_and_test build/asan -DCMAKE_BUILD_TYPE=Debug -DTUNORA_SANITIZE=ON \
   -DTUNORA_BENCH=OFF
 for extra in scripts/test.d/*.sh; do

@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr int kAdministrator = 2;
-constexpr int kUser = 1;
-constexpr int kNotAuthorized = -4;
+constexpr int kAdministrator = TUNORA_AUTHORIZED_ADMIN;
+constexpr int kUser = TUNORA_AUTHORIZED_USER;
+constexpr int kNotAuthorized = TUNORA_NOT_AUTHORIZED;
 constexpr char kApplicationPrivilege[] = "VANO.XWS.Tunora.Application";
 constexpr char kAnyAddress[] = "0.0.0.0";
 
@@ -25,7 +25,7 @@ int JudgeUser(const char* userName) {
   if (VLIBAppPrivUserHas(userName, kApplicationPrivilege, kAnyAddress) != 1) return kNotAuthorized;
   int administrator = VLIBGroupIsAdminGroupMem(userName, 0);
   if (administrator == -1) {
-    TN_LOGE("%s:%d VANOGroupIsAdminGroupMem(%s) failed. [0x%04X %s:%d]", userName, TN_SDK_ERROR_DETAIL);
+    TN_LOGE_COLON("VANOGroupIsAdminGroupMem(%s) failed. [0x%04X %s:%d]", userName, TN_SDK_ERROR_DETAIL);
     return kNotAuthorized;
   }
   return administrator == 1 ? kAdministrator : kUser;
@@ -59,7 +59,7 @@ int JudgeSessionInFile(int fd, const char* sessionId, char* userName, int buffer
 
 extern "C" int TunoraIphoneIsAuthorized(const char* sessionId, char* userName, int bufferSize) {
   if (sessionId == nullptr || userName == nullptr || bufferSize < 1) {
-    TN_LOGE("%s (%d) Bad parameter.");
+    TN_LOGE_PAREN("Bad parameter.");
     return kNotAuthorized;
   }
   // Only asked for: a request without any client address is not served.
@@ -68,7 +68,7 @@ extern "C" int TunoraIphoneIsAuthorized(const char* sessionId, char* userName, i
 
   int lock = tunora::BeginCriticalSection();
   if (lock < 0) {
-    TN_LOGE("%s (%d) BeginCriticalSection Failed.");
+    TN_LOGE_PAREN("BeginCriticalSection Failed.");
     return kNotAuthorized;
   }
   int file = tunora::OpenSessionFileForReading();
@@ -108,12 +108,12 @@ Holding LookUpSession(const char* sessionId) {
 
 extern "C" int TunoraIphoneLogout(const char* sessionId) {
   if (sessionId == nullptr) {
-    TN_LOGE("%s (%d) Bad parameter.");
+    TN_LOGE_PAREN("Bad parameter.");
     return 0;
   }
   int lock = tunora::BeginCriticalSection();
   if (lock < 0) {
-    TN_LOGE("%s (%d) BeginCriticalSection Failed.");
+    TN_LOGE_PAREN("BeginCriticalSection Failed.");
     return 0;
   }
   int result = 1;  // also when no record carries the id
@@ -122,11 +122,11 @@ extern "C" int TunoraIphoneLogout(const char* sessionId) {
     // would leave the session open behind the user's back: confirm it.
     if (VLIBCFileSetLine(tunora::kSessionFilePath, sessionId, nullptr, 0) < 0 ||
         LookUpSession(sessionId) != Holding::kNotHeld) {
-      TN_LOGE("%s (%d) VLIBCFileSetLine Failed.");
+      TN_LOGE_PAREN("VLIBCFileSetLine Failed.");
       result = 0;
     }
     if (tunora::RestrictSessionFileMode() != 0) {
-      TN_LOGE("%s:%d chmod failed, errno: %s", strerror(errno));
+      TN_LOGE_COLON("chmod failed, errno: %s", strerror(errno));
       result = 0;
     }
   }

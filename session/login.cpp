@@ -27,8 +27,7 @@ namespace tunora {
 
 namespace {
 
-// Never ':' (the record separator) nor '/'.
-constexpr char kAlphabet[] = ".0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+constexpr char kAlphabet[] = SZ_SESSION_ID_ALPHABET;
 constexpr unsigned kAlphabetSize = sizeof(kAlphabet) - 1;
 static_assert(kAlphabetSize == 63, "id alphabet");
 
@@ -105,12 +104,12 @@ bool DrawFreeId(char* id, long* uptime) {
     struct sysinfo info;
     memset(&info, 0, sizeof info);
     if (sysinfo(&info) != 0) {
-      TN_LOGE("%s (%d) sysinfo Failed, reason=%s", strerror(errno));
+      TN_LOGE_PAREN("sysinfo Failed, reason=%s", strerror(errno));
       return false;
     }
     *uptime = info.uptime;
     if (!DrawSessionId(id)) {
-      TN_LOGE("%s (%d) getrandom Failed, reason=%s", strerror(errno));
+      TN_LOGE_PAREN("getrandom Failed, reason=%s", strerror(errno));
       return false;
     }
     // Looked up without the lock: a drawn id is as good as unique, and the
@@ -126,11 +125,11 @@ bool DrawFreeId(char* id, long* uptime) {
 // Appends the record and makes the file private again; the lock is held.
 bool AppendRecord(const char* record) {
   if (!PrepareSessionFile() || VLIBCFileAddLine(kSessionFilePath, nullptr, record, kAddLineFlags) == -1) {
-    TN_LOGE("%s (%d) VLIBCFileAddLine Failed.");
+    TN_LOGE_PAREN("VLIBCFileAddLine Failed.");
     return false;
   }
   if (RestrictSessionFileMode() != 0) {
-    TN_LOGE("%s:%d chmod failed, errno: %s", strerror(errno));
+    TN_LOGE_COLON("chmod failed, errno: %s", strerror(errno));
     return false;
   }
   return true;
@@ -143,7 +142,7 @@ int LoginAddUser(const char* userName) {
   // A ':' or line break in either text would forge fields or a second record.
   if (userName == nullptr || BreaksRecord(userName) || GetClientAddress(address) != 0 ||
       BreaksRecord(address) || !RecordFits(address, userName)) {
-    TN_LOGE("%s (%d) Bad parameter.");
+    TN_LOGE_PAREN("Bad parameter.");
     return 0;
   }
   setenv("USERNAME", userName, 1);
@@ -154,7 +153,7 @@ int LoginAddUser(const char* userName) {
 
   int lock = BeginCriticalSection();
   if (lock < 0) {
-    TN_LOGE("%s (%d) BeginCriticalSection Failed.");
+    TN_LOGE_PAREN("BeginCriticalSection Failed.");
     return 0;
   }
   char record[kSessionRecordSize];
@@ -187,7 +186,7 @@ int CheckExpiry(const char* userName) {
   if (expired == 1) return TUNORA_LOGIN_EXPIRED;
   if (expired >= 0) return TUNORA_LOGIN_OK;
   if (VLIBCErrGet() == VLIBC_ERR_USER_EXPIRY) return TUNORA_LOGIN_REFUSED;
-  TN_LOGE("%s:%d VANOUserCheckExpired(%s) fail. [0x%04X %s:%d]", userName, TN_SDK_ERROR_DETAIL);
+  TN_LOGE_COLON("VANOUserCheckExpired(%s) fail. [0x%04X %s:%d]", userName, TN_SDK_ERROR_DETAIL);
   return TUNORA_LOGIN_ERROR;
 }
 
@@ -202,7 +201,7 @@ bool MayUseMusic(const char* userName) {
 
 extern "C" int TunoraIphoneLogin(_LOGIN_REC* record) {
   if (!tunora::IsCompleteRecord(record)) {
-    TN_LOGE("%s (%d) Bad parameter.");
+    TN_LOGE_PAREN("Bad parameter.");
     return TUNORA_LOGIN_ERROR;
   }
   const char* userName = record->szUserName;
@@ -214,6 +213,6 @@ extern "C" int TunoraIphoneLogin(_LOGIN_REC* record) {
   if (!tunora::MayUseMusic(userName)) return TUNORA_LOGIN_REFUSED;
   // The credentials were good: a session that could not be created is
   // logged, and the login still succeeds (without a cookie).
-  if (tunora::LoginAddUser(userName) == 0) TN_LOGE("%s (%d) LoginAddUser failed.");
+  if (tunora::LoginAddUser(userName) == 0) TN_LOGE_PAREN("LoginAddUser failed.");
   return TUNORA_LOGIN_OK;
 }

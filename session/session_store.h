@@ -11,6 +11,8 @@
 
 #include <stddef.h>
 
+#include "tunora_iphone.h"
+
 namespace tunora {
 
 // One line per session.
@@ -19,11 +21,11 @@ constexpr char kSessionFilePath[] = "/tmp/tunora_iphone.user";
 constexpr char kSessionLockPath[] = "/tmp/tunora_iphone.user.lock";
 
 constexpr size_t kClientAddressSize = 32;  // at most 31 characters
-constexpr size_t kSessionIdLength = 13;
+constexpr size_t kSessionIdLength = TUNORA_SESSION_ID_LENGTH;
 constexpr size_t kSessionIdSize = kSessionIdLength + 1;
 // A record is written, and read by the check, in this many bytes: at most
 // 747 characters a line.
-constexpr size_t kSessionRecordSize = 748;
+constexpr size_t kSessionRecordSize = TUNORA_SESSION_RECORD_SIZE;
 // Logout looks its record up through the SDK in a buffer of this size.
 constexpr size_t kSessionLookupSize = 1024;
 

@@ -1,4 +1,5 @@
 // Accounts of the simulated appliance.
+#include "catalog_index.h"
 #include "database.h"
 #include "files.h"
 #include "password.h"
@@ -103,6 +104,7 @@ void RemoveUser(const std::string& name) {
   Database db(true);
   Transaction transaction(db);
   if (!detail::LoadUser(db, name)) throw std::runtime_error("no user '" + name + "'");
+  detail::UnindexLibrary(db, name);
   for (const char* sql : {"DELETE FROM users WHERE name = ?", "DELETE FROM songs WHERE library = ?",
                           "DELETE FROM playlists WHERE kind = 'personal' AND owner = ?"}) {
     Statement remove(db, sql);

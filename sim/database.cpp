@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "catalog_index.h"
 #include "tunora_sim/admin.h"
 
 namespace tunora_sim::detail {
@@ -45,6 +46,7 @@ struct Cached {
   pid_t pid = 0;
   std::string root;
   sqlite3* handle = nullptr;
+  bool catalogChecked = false;  // UpgradeCatalogIndex ran on this connection
 };
 Cached g_cached;
 
@@ -100,6 +102,7 @@ Database::Database(bool create) : lock_(g_mutex) {
     struct stat status;
     if (stat(DatabasePath(root).c_str(), &status) == 0) {
       handle_ = g_cached.handle;
+      CheckCatalog(create);
       return;
     }
   }
@@ -108,6 +111,15 @@ Database::Database(bool create) : lock_(g_mutex) {
   g_cached = Cached{};
   handle_ = OpenConnection(root, create);
   g_cached = Cached{getpid(), root, handle_};
+  CheckCatalog(create);
+}
+
+// The admin side may write, so it brings an older database's catalogue
+// columns up to date, once per connection.
+void Database::CheckCatalog(bool create) {
+  if (!create || g_cached.catalogChecked) return;
+  UpgradeCatalogIndex(*this);
+  g_cached.catalogChecked = true;
 }
 
 void Database::Exec(const char* sql) { ExecOn(handle_, sql); }

@@ -34,6 +34,8 @@ class Database {
   void Exec(const char* sql);
 
  private:
+  void CheckCatalog(bool create);
+
   std::unique_lock<std::recursive_mutex> lock_;
   sqlite3* handle_;
 };

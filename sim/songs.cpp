@@ -1,6 +1,7 @@
 // Songs of the shared library and of the users' personal libraries.
 #include <sys/stat.h>
 
+#include "catalog_index.h"
 #include "database.h"
 #include "users_table.h"
 
@@ -12,7 +13,7 @@ using detail::Transaction;
 
 namespace {
 
-uint32_t InsertSong(const Database& db, const SongSpec& given) {
+uint32_t InsertSong(const Database& db, const detail::TextFolder& folder, const SongSpec& given) {
   if (given.path.empty()) throw std::runtime_error("a song needs a file path");
   if (!given.owner.empty() && !detail::LoadUser(db, given.owner))
     throw std::runtime_error("no user '" + given.owner + "' for a personal song");
@@ -40,6 +41,7 @@ uint32_t InsertSong(const Database& db, const SongSpec& given) {
   insert.Bind(5, given.artist).Bind(6, given.album).Bind(7, given.genre).Bind(8, given.duration);
   insert.Bind(9, given.track).Bind(10, given.year).Bind(11, given.bitrate).Bind(12, given.sampleRate);
   insert.Bind(13, size).Bind(14, given.composer).Step();
+  detail::IndexSong(db, folder, given.owner, id);
   return id;
 }
 
@@ -50,8 +52,9 @@ uint32_t AddSong(const SongSpec& spec) { return AddSongs({spec}).front(); }
 std::vector<uint32_t> AddSongs(const std::vector<SongSpec>& specs) {
   Database db(true);
   Transaction transaction(db);
+  detail::TextFolder folder(db.handle());
   std::vector<uint32_t> ids;
-  for (const SongSpec& spec : specs) ids.push_back(InsertSong(db, spec));
+  for (const SongSpec& spec : specs) ids.push_back(InsertSong(db, folder, spec));
   transaction.Commit();
   return ids;
 }

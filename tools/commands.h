@@ -61,9 +61,6 @@ Report RunMenu();
 // private mount namespace. Prints as it goes; returns the exit code.
 int RunDemo(bool asJson);
 
-// The ids of a queue as one list, separated as the phone separates them.
-std::string JoinIdList(const std::vector<std::string>& ids);
-
 }  // namespace tunora_tool
 
 #endif

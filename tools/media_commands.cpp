@@ -2,6 +2,7 @@
 // the order the library chained them.
 #include <stdlib.h>
 
+#include "host/id_list.h"
 #include "platform/playlist_rec.h"
 #include "tools/commands.h"
 #include "tools/library_exports.h"
@@ -47,16 +48,8 @@ void TakeRecords(Report& report, _PLAYLIST_REC* list) {
 
 // The ids one per line, split where the library splits them.
 void AddQueueLines(Report& report, const std::string& user, const std::string& idList) {
-  const std::string separator = idList.find(SZ_ID_LIST_SEPARATOR) != std::string::npos
-                                    ? SZ_ID_LIST_SEPARATOR
-                                    : SZ_ID_LIST_SHORT_SEPARATOR;
-  std::vector<std::string> ids;
-  for (size_t start = 0;;) {
-    size_t end = idList.find(separator, start);
-    ids.push_back(idList.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) break;
-    start = end + separator.size();
-  }
+  const std::string separator = tunora_host::IdListSeparator(idList);
+  std::vector<std::string> ids = tunora_host::SplitIdList(idList);
   report.Line("queue of " + user + ", " + std::to_string(ids.size()) + " ids separated by \"" + separator +
               "\":");
   for (const std::string& id : ids) report.Line("  " + id);
@@ -66,24 +59,18 @@ void AddQueueLines(Report& report, const std::string& user, const std::string& i
 void Finish(Report& report, int result, _PLAYLIST_REC* list, const char* function) {
   report.json["result"] = result;
   TakeRecords(report, list);
-  if (result != 1)
+  if (result != TUNORA_MEDIA_OK)
     report.Fail(kExitFailed, std::string(function) + " failed (result " + std::to_string(result) +
                                  "; -v shows the library's log lines)");
 }
 
 }  // namespace
 
-std::string JoinIdList(const std::vector<std::string>& ids) {
-  std::string list;
-  for (const std::string& id : ids) list += (list.empty() ? "" : SZ_ID_LIST_SEPARATOR) + id;
-  return list;
-}
-
 Report RunResolve(const ResolveArgs& args) {
   Report report;
   auto* getMediaListFromMixedIDList = TUNORA_FIND_EXPORT(GetMediaListFromMixedIDList, report);
   if (getMediaListFromMixedIDList == nullptr) return report;
-  std::string idList = JoinIdList(args.ids);
+  std::string idList = tunora_host::JoinIdList(args.ids);
   report.json["user"] = args.user;
   report.json["idList"] = idList;
   AddQueueLines(report, args.user, idList);

@@ -1,19 +1,32 @@
 // seek and frames: the MP3 exports on a file.
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
+#include <unistd.h>
 
 #include <memory>
 
+#include "host/regular_file.h"
 #include "tools/commands.h"
 #include "tools/library_exports.h"
 
 namespace tunora_tool {
 namespace {
 
-bool Readable(const std::string& path) {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  fclose(file);
-  return true;
+// The regular file at path as a stream, or null with report failed: a FIFO
+// or device is refused without waiting on it.
+FILE* OpenMpegFile(const std::string& path, Report& report) {
+  int fd = tunora_host::OpenRegularFile(path.c_str());
+  if (fd == tunora_host::kNotRegularFile) {
+    report.Fail(kExitFailed, "not a regular file: " + path);
+    return nullptr;
+  }
+  FILE* file = fd < 0 ? nullptr : fdopen(fd, "rb");
+  if (file == nullptr) {
+    report.Fail(kExitFailed, "cannot open " + path + ": " + strerror(errno));
+    if (fd >= 0) close(fd);
+  }
+  return file;
 }
 
 // Size of a leading ID3v2 tag with its header, read the way the seek offset
@@ -73,7 +86,7 @@ Walk WalkFrames(MP3_READER& reader, int64_t start, decltype(&ParseMPEG) parseMpe
   MPEG_HEADER header{};
   int64_t position = start;
   while (position < reader.fileLength - 10) {
-    if (parseMpeg(&reader, &position, &header) != 1) {
+    if (parseMpeg(&reader, &position, &header) != TUNORA_MPEG_HEADER_FOUND) {
       if (position >= reader.fileLength - 10) break;  // no further sync
       ++walk.rejected;
       ++position;
@@ -103,10 +116,13 @@ Report RunSeek(const SeekArgs& args) {
   report.json["frames"] = args.frames;
   // 0 is also the start of an untagged file; only a file that cannot be
   // read makes it a failure.
-  if (offset == 0 && !Readable(args.file)) {
-    report.json["offset"] = Json::Value();
-    report.Fail(kExitFailed, "cannot open " + args.file);
-    return report;
+  if (offset == TUNORA_SEEK_FAILED) {
+    FILE* file = OpenMpegFile(args.file, report);
+    if (file == nullptr) {
+      report.json["offset"] = Json::Value();
+      return report;
+    }
+    fclose(file);
   }
   report.json["offset"] = static_cast<Json::Int64>(offset);
   report.Line("offset after " + std::to_string(args.frames) + " frames of " + args.file + ": " +
@@ -121,11 +137,8 @@ Report RunFrames(const FramesArgs& args) {
   auto* getByte = TUNORA_FIND_EXPORT(GetByte, report);
   if (getByte == nullptr) return report;
   auto reader = std::make_unique<MP3_READER>();  // zero-filled
-  reader->file = fopen(args.file.c_str(), "rb");
-  if (reader->file == nullptr) {
-    report.Fail(kExitFailed, "cannot open " + args.file);
-    return report;
-  }
+  reader->file = OpenMpegFile(args.file, report);
+  if (reader->file == nullptr) return report;
   fseeko(reader->file, 0, SEEK_END);
   reader->fileLength = ftello(reader->file);
   int64_t tag = TagBytes(*reader, getByte);

@@ -16,7 +16,7 @@ Report RunCreatePlaylist(const CreatePlaylistArgs& args) {
   report.json["user"] = args.user;
   report.json["kind"] = kind;
   report.json["result"] = result;
-  if (result == 1) {
+  if (result == TUNORA_PLAYLIST_CREATED) {
     report.json["name"] = name;
     report.json["path"] = path;
     report.Line(std::string("created ") + kind + " playlist \"" + name + "\" for " + args.user);

@@ -29,8 +29,8 @@ std::string LoginMeaning(int result, bool sessionCreated) {
 }
 
 std::string Standing(int result) {
-  if (result == 2) return "administrator";
-  if (result == 1) return "user";
+  if (result == TUNORA_AUTHORIZED_ADMIN) return "administrator";
+  if (result == TUNORA_AUTHORIZED_USER) return "user";
   return "not authorized";
 }
 
@@ -84,9 +84,9 @@ Report RunCheck(const SessionArgs& args) {
   Report report;
   auto* isAuthorized = TUNORA_FIND_EXPORT(TunoraIphoneIsAuthorized, report);
   if (isAuthorized == nullptr) return report;
-  char userName[256] = "";
+  char userName[TUNORA_SESSION_RECORD_SIZE] = "";
   int result = isAuthorized(args.sessionId.c_str(), userName, sizeof userName);
-  bool authorized = result == 1 || result == 2;
+  bool authorized = result == TUNORA_AUTHORIZED_USER || result == TUNORA_AUTHORIZED_ADMIN;
   report.json["sessionId"] = args.sessionId;
   report.json["result"] = result;
   report.json["authorized"] = authorized;
@@ -110,7 +110,7 @@ Report RunLogout(const SessionArgs& args) {
   int result = tunoraLogout(args.sessionId.c_str());
   report.json["sessionId"] = args.sessionId;
   report.json["result"] = result;
-  if (result == 1) {
+  if (result == TUNORA_LOGOUT_OK) {
     report.Line("session " + args.sessionId + ": logged out (result 1; no session is left with this id)");
   } else {
     report.Line("session " + args.sessionId + ": logout failed (result " + std::to_string(result) +

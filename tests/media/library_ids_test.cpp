@@ -30,7 +30,7 @@ TEST_F(GetMediaByIDTest, CopiesTheFirstMatchAndKeepsTheOutputLink) {
   _PLAYLIST_REC link = {};
   _PLAYLIST_REC out = {};
   out.pNext = &link;
-  EXPECT_EQ(GetMediaByID(records_, &out, 5), 1);
+  EXPECT_EQ(GetMediaByID(records_, &out, 5), TUNORA_MEDIA_OK);
   EXPECT_STREQ(out.szTitle, "title 0");
   EXPECT_EQ(out.ulID, 5u);
   EXPECT_EQ(out.pNext, &link);
@@ -39,7 +39,7 @@ TEST_F(GetMediaByIDTest, CopiesTheFirstMatchAndKeepsTheOutputLink) {
 
 TEST_F(GetMediaByIDTest, MissingIdSucceedsAndLeavesABlankOutputBlank) {
   _PLAYLIST_REC* out = tunora::NewRecord();
-  EXPECT_EQ(GetMediaByID(records_, out, 9), 1);
+  EXPECT_EQ(GetMediaByID(records_, out, 9), TUNORA_MEDIA_OK);
   _PLAYLIST_REC blank = {};
   EXPECT_EQ(memcmp(out, &blank, sizeof blank), 0);
   tunora::FreeRecordList(out);
@@ -47,9 +47,9 @@ TEST_F(GetMediaByIDTest, MissingIdSucceedsAndLeavesABlankOutputBlank) {
 
 TEST_F(GetMediaByIDTest, BadParametersFailWithTheirLine) {
   _PLAYLIST_REC out = {};
-  EXPECT_EQ(GetMediaByID(records_, &out, 0), 0);
-  EXPECT_EQ(GetMediaByID(nullptr, &out, 5), 0);
-  EXPECT_EQ(GetMediaByID(records_, nullptr, 5), 0);
+  EXPECT_EQ(GetMediaByID(records_, &out, 0), TUNORA_MEDIA_FAILED);
+  EXPECT_EQ(GetMediaByID(nullptr, &out, 5), TUNORA_MEDIA_FAILED);
+  EXPECT_EQ(GetMediaByID(records_, nullptr, 5), TUNORA_MEDIA_FAILED);
   std::vector<tunora_test::LogEntry> logs = TakeLogs();
   ASSERT_EQ(logs.size(), 3u);
   for (const auto& entry : logs) {

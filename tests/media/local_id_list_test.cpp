@@ -19,7 +19,7 @@ using tunora_test::Titles;
 class LocalIdListTest : public tunora_test::MediaFixture {};
 
 TEST_F(LocalIdListTest, OneFullCopyPerIdInIdOrder) {
-  ASSERT_EQ(GetMediaListFromLocalIDList("actual_shared", "alice", "12, 7,12", &list_), 1);
+  ASSERT_EQ(GetMediaListFromLocalIDList("actual_shared", "alice", "12, 7,12", &list_), TUNORA_MEDIA_OK);
   EXPECT_EQ(Ids(list_), (std::vector<uint32_t>{12, 7, 12}));
   EXPECT_EQ(Titles(list_), (std::vector<std::string>{"Twelve", "Seven", "Twelve"}));
   EXPECT_EQ(Covers(list_), (std::vector<std::string>{SongCover(12), SongCover(7), SongCover(12)}));
@@ -40,7 +40,7 @@ TEST_F(LocalIdListTest, OneFullCopyPerIdInIdOrder) {
 }
 
 TEST_F(LocalIdListTest, TheSelectorChoosesTheLibrary) {
-  ASSERT_EQ(GetMediaListFromLocalIDList("actual_personal", "alice", "12 5", &list_), 1);
+  ASSERT_EQ(GetMediaListFromLocalIDList("actual_personal", "alice", "12 5", &list_), TUNORA_MEDIA_OK);
   EXPECT_EQ(Titles(list_), (std::vector<std::string>{"Alice's twelve", "Five"}));
 }
 
@@ -68,7 +68,7 @@ TEST_F(LocalIdListTest, TokensAndTheirRecords) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ids);
     _PLAYLIST_REC* list = nullptr;
-    ASSERT_EQ(GetMediaListFromLocalIDList("actual_shared", "alice", c.ids, &list), 1);
+    ASSERT_EQ(GetMediaListFromLocalIDList("actual_shared", "alice", c.ids, &list), TUNORA_MEDIA_OK);
     EXPECT_EQ(Ids(list), c.expected);
     std::vector<std::string> covers;
     for (uint32_t id : c.expected) covers.push_back(SongCover(id));
@@ -85,7 +85,7 @@ TEST_F(LocalIdListTest, TokensAndTheirRecords) {
 }
 
 TEST_F(LocalIdListTest, NoMatchingSongLeavesTheLookupEmptyAndEveryTokenBlank) {
-  ASSERT_EQ(GetMediaListFromLocalIDList("actual_shared", "alice", "98, 99", &list_), 1);
+  ASSERT_EQ(GetMediaListFromLocalIDList("actual_shared", "alice", "98, 99", &list_), TUNORA_MEDIA_OK);
   EXPECT_EQ(Covers(list_), (std::vector<std::string>{SongCover(0), SongCover(0)}));
   EXPECT_EQ(TakeLogLines(),
             (std::vector<std::string>{"tunora_iphone:N Bad parameters", "tunora_iphone:N Bad parameters"}));
@@ -95,7 +95,7 @@ TEST_F(LocalIdListTest, ListsWithoutIdsMakeNoRecord) {
   _PLAYLIST_REC sentinel = {};
   for (const char* ids : {"", " , ,", ",,,"}) {
     _PLAYLIST_REC* list = &sentinel;
-    EXPECT_EQ(GetMediaListFromLocalIDList("actual_shared", "alice", ids, &list), 1) << ids;
+    EXPECT_EQ(GetMediaListFromLocalIDList("actual_shared", "alice", ids, &list), TUNORA_MEDIA_OK) << ids;
     EXPECT_EQ(list, &sentinel) << ids;
   }
   EXPECT_TRUE(TakeLogLines().empty());
@@ -104,8 +104,8 @@ TEST_F(LocalIdListTest, ListsWithoutIdsMakeNoRecord) {
 TEST_F(LocalIdListTest, FailuresLeaveTheOutputUntouched) {
   _PLAYLIST_REC sentinel = {};
   _PLAYLIST_REC* list = &sentinel;
-  EXPECT_EQ(GetMediaListFromLocalIDList("actual_shared", "alice", nullptr, &list), 0);
-  EXPECT_EQ(GetMediaListFromLocalIDList("actual_shared", "alice", "12", nullptr), 0);
+  EXPECT_EQ(GetMediaListFromLocalIDList("actual_shared", "alice", nullptr, &list), TUNORA_MEDIA_FAILED);
+  EXPECT_EQ(GetMediaListFromLocalIDList("actual_shared", "alice", "12", nullptr), TUNORA_MEDIA_FAILED);
   EXPECT_EQ(TakeLogLines(),
             (std::vector<std::string>{"tunora_iphone:N Bad parameter.", "tunora_iphone:N Bad parameter."}));
   // The user id is looked up first; the database is never asked.
@@ -113,7 +113,7 @@ TEST_F(LocalIdListTest, FailuresLeaveTheOutputUntouched) {
             (std::vector<std::string>{"GetUserIdFromName(alice)", "GetUserIdFromName(alice)"}));
 
   tunora_sim::SetFault("VANOMusicListGetByID", -1);
-  EXPECT_EQ(GetMediaListFromLocalIDList("actual_shared", "alice", "12, 7", &list), 0);
+  EXPECT_EQ(GetMediaListFromLocalIDList("actual_shared", "alice", "12, 7", &list), TUNORA_MEDIA_FAILED);
   EXPECT_EQ(TakeLogLines(),
             std::vector<std::string>{"tunora_iphone:N Failed to get music list from database."});
   EXPECT_EQ(list, &sentinel);
@@ -122,14 +122,15 @@ TEST_F(LocalIdListTest, FailuresLeaveTheOutputUntouched) {
 TEST_F(LocalIdListTest, HugeInputsStayLinear) {
   // 100,000-character tokens and a list of 20,000 ids.
   std::string longToken(100000, '7');
-  ASSERT_EQ(GetMediaListFromLocalIDList("actual_shared", "alice", longToken.c_str(), &list_), 1);
+  ASSERT_EQ(GetMediaListFromLocalIDList("actual_shared", "alice", longToken.c_str(), &list_),
+            TUNORA_MEDIA_OK);
   EXPECT_EQ(Ids(list_), std::vector<uint32_t>{0});
   tunora::FreeRecordList(list_);
   list_ = nullptr;
 
   std::string many;
   for (int i = 0; i < 10000; ++i) many += "12, 7, ";
-  ASSERT_EQ(GetMediaListFromLocalIDList("actual_shared", "alice", many.c_str(), &list_), 1);
+  ASSERT_EQ(GetMediaListFromLocalIDList("actual_shared", "alice", many.c_str(), &list_), TUNORA_MEDIA_OK);
   std::vector<uint32_t> ids = Ids(list_);
   ASSERT_EQ(ids.size(), 20000u);
   EXPECT_EQ(ids.front(), 12u);

@@ -36,7 +36,8 @@ class MixedIdListTest : public tunora_test::MediaFixture {
 };
 
 TEST_F(MixedIdListTest, SongsOfBothLibrariesInClientOrder) {
-  ASSERT_EQ(GetMediaListFromMixedIDList("alice", "12, PersonalLibrary_5, 7, PersonalLibrary_12", &list_), 1);
+  ASSERT_EQ(GetMediaListFromMixedIDList("alice", "12, PersonalLibrary_5, 7, PersonalLibrary_12", &list_),
+            TUNORA_MEDIA_OK);
   EXPECT_EQ(Titles(list_), (std::vector<std::string>{"Twelve", "Five", "Seven", "Alice's twelve"}));
   EXPECT_EQ(Covers(list_),
             (std::vector<std::string>{SongCover(12), SongCover(5), SongCover(7), SongCover(12)}));
@@ -47,7 +48,7 @@ TEST_F(MixedIdListTest, SongsOfBothLibrariesInClientOrder) {
 
 TEST_F(MixedIdListTest, EveryFormInOneList) {
   const char* ids = "12_VANOSPTR_inetradio_favorite 0_VANOSPTR_PersonalLibrary_5_VANOSPTR_7, 12";
-  ASSERT_EQ(GetMediaListFromMixedIDList("alice", ids, &list_), 1);
+  ASSERT_EQ(GetMediaListFromMixedIDList("alice", ids, &list_), TUNORA_MEDIA_OK);
   // With the long separator ", " belongs to an id: "7, 12" is song 7.
   EXPECT_EQ(Titles(list_), (std::vector<std::string>{"Twelve", "Fav zero", "Five", "Seven"}));
   EXPECT_EQ(DatabaseQueries(),
@@ -90,7 +91,7 @@ TEST_F(MixedIdListTest, OddIds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ids);
     _PLAYLIST_REC* list = nullptr;
-    ASSERT_EQ(GetMediaListFromMixedIDList("alice", c.ids, &list), 1);
+    ASSERT_EQ(GetMediaListFromMixedIDList("alice", c.ids, &list), TUNORA_MEDIA_OK);
     EXPECT_EQ(Titles(list), c.titles);
     EXPECT_EQ(TakeLogLines(), c.lines);
     tunora::FreeRecordList(list);
@@ -101,7 +102,7 @@ TEST_F(MixedIdListTest, NoRecordLeavesTheOutputAsSet) {
   _PLAYLIST_REC sentinel = {};
   for (const char* ids : {"foo, 0", "", ", , , ", "_VANOSPTR__VANOSPTR_"}) {
     _PLAYLIST_REC* list = &sentinel;
-    EXPECT_EQ(GetMediaListFromMixedIDList("alice", ids, &list), 1) << ids;
+    EXPECT_EQ(GetMediaListFromMixedIDList("alice", ids, &list), TUNORA_MEDIA_OK) << ids;
     EXPECT_EQ(list, &sentinel) << ids;
   }
   // Nothing to resolve: the database is not asked.
@@ -111,23 +112,25 @@ TEST_F(MixedIdListTest, NoRecordLeavesTheOutputAsSet) {
 TEST_F(MixedIdListTest, FailuresLeaveTheOutputUntouched) {
   _PLAYLIST_REC sentinel = {};
   _PLAYLIST_REC* list = &sentinel;
-  EXPECT_EQ(GetMediaListFromMixedIDList(nullptr, "12", &list), 0);
-  EXPECT_EQ(GetMediaListFromMixedIDList("alice", nullptr, &list), 0);
-  EXPECT_EQ(GetMediaListFromMixedIDList("alice", "12", nullptr), 0);
+  EXPECT_EQ(GetMediaListFromMixedIDList(nullptr, "12", &list), TUNORA_MEDIA_FAILED);
+  EXPECT_EQ(GetMediaListFromMixedIDList("alice", nullptr, &list), TUNORA_MEDIA_FAILED);
+  EXPECT_EQ(GetMediaListFromMixedIDList("alice", "12", nullptr), TUNORA_MEDIA_FAILED);
   EXPECT_EQ(TakeLogLines(), std::vector<std::string>(3, "tunora_iphone:N Bad parameter."));
 
   tunora_sim::SetFault("VANOUtils::StringExplode", 0);
-  EXPECT_EQ(GetMediaListFromMixedIDList("alice", "12, 7", &list), 0);
+  EXPECT_EQ(GetMediaListFromMixedIDList("alice", "12, 7", &list), TUNORA_MEDIA_FAILED);
   EXPECT_EQ(TakeLogLines(),
             std::vector<std::string>{"tunora_iphone:N failed to explode id list. list=12, 7"});
   tunora_sim::ClearFaults();
 
   tunora_sim::SetFault("VANOMusicListGetByID", -1);
-  EXPECT_EQ(GetMediaListFromMixedIDList("alice", "inetradio_favorite 0, 12, PersonalLibrary_5", &list), 0);
+  EXPECT_EQ(GetMediaListFromMixedIDList("alice", "inetradio_favorite 0, 12, PersonalLibrary_5", &list),
+            TUNORA_MEDIA_FAILED);
   EXPECT_EQ(TakeLogLines(),
             (std::vector<std::string>{"tunora_iphone:N Failed to get music list from database.",
                                       "tunora_iphone:N get shared local media list failed."}));
-  EXPECT_EQ(GetMediaListFromMixedIDList("alice", "inetradio_favorite 0, PersonalLibrary_5", &list), 0);
+  EXPECT_EQ(GetMediaListFromMixedIDList("alice", "inetradio_favorite 0, PersonalLibrary_5", &list),
+            TUNORA_MEDIA_FAILED);
   EXPECT_EQ(TakeLogLines(),
             (std::vector<std::string>{"tunora_iphone:N Failed to get music list from database.",
                                       "tunora_iphone:N get personal local media list failed."}));
@@ -138,7 +141,7 @@ TEST_F(MixedIdListTest, HugeInputs) {
   std::string longId(100000, '9');
   std::string ids =
       "7, " + longId + ", PersonalLibrary_" + longId + ", inetradio_" + longId + ", PLSID" + longId;
-  ASSERT_EQ(GetMediaListFromMixedIDList("alice", ids.c_str(), &list_), 1);
+  ASSERT_EQ(GetMediaListFromMixedIDList("alice", ids.c_str(), &list_), TUNORA_MEDIA_OK);
   // The huge numbers name no song; radio and playlist ids fail alone.
   EXPECT_EQ(Titles(list_), (std::vector<std::string>{"Seven", "", ""}));
   tunora::FreeRecordList(list_);
@@ -146,7 +149,7 @@ TEST_F(MixedIdListTest, HugeInputs) {
 
   std::string queue;
   for (int i = 0; i < 5000; ++i) queue += "12, PersonalLibrary_5, 7, ";
-  ASSERT_EQ(GetMediaListFromMixedIDList("alice", queue.c_str(), &list_), 1);
+  ASSERT_EQ(GetMediaListFromMixedIDList("alice", queue.c_str(), &list_), TUNORA_MEDIA_OK);
   std::vector<std::string> titles = Titles(list_);
   ASSERT_EQ(titles.size(), 15000u);
   EXPECT_EQ(std::count(titles.begin(), titles.end(), "Five"), 5000);

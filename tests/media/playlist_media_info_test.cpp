@@ -250,7 +250,7 @@ TEST_F(PlaylistMediaInfoTest, NoRootNoPersonalPlaylistByName) {
 
 TEST_F(PlaylistMediaInfoTest, OneRecordAtItsPlaceInAMixedList) {
   std::string ids = "12, " + EntryId({std::to_string(sharedNumber_), "0", "no", "0", "0", "2"}) + ", 7";
-  ASSERT_EQ(GetMediaListFromMixedIDList("alice", ids.c_str(), &list_), 1);
+  ASSERT_EQ(GetMediaListFromMixedIDList("alice", ids.c_str(), &list_), TUNORA_MEDIA_OK);
   EXPECT_EQ(Titles(list_), (std::vector<std::string>{"Twelve", "s2", "Seven"}));
 }
 

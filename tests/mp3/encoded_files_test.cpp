@@ -167,7 +167,7 @@ TEST_F(EncodedFilesTest, CleanStreamsOfEveryVersionAndLayer) {
     mp3_test::OpenReader reader(path);
     int64_t position = headers[0];
     MPEG_HEADER header = {};
-    ASSERT_EQ(ParseMPEG(reader.get(), &position, &header), 1);
+    ASSERT_EQ(ParseMPEG(reader.get(), &position, &header), TUNORA_MPEG_HEADER_FOUND);
     EXPECT_EQ(header.version, encoding.version);
     EXPECT_EQ(header.layer, encoding.layer);
     EXPECT_EQ(header.sampleRate, encoding.sampleRate);

@@ -63,7 +63,7 @@ TEST_F(GetByteTest, AtOrPastTheEndGivesSeventeenAndAnEmptyWindowThere) {
   for (int64_t position : {int64_t{40000}, int64_t{40001}, int64_t{5} << 32}) {
     OpenReader reader(path_);
     ASSERT_EQ(GetByte(reader.get(), 100), bytes_[100]);
-    EXPECT_EQ(GetByte(reader.get(), position), 17) << position;
+    EXPECT_EQ(GetByte(reader.get(), position), TUNORA_NO_BYTE) << position;
     EXPECT_EQ(reader->windowStart, position);
     EXPECT_EQ(reader->windowEnd, position);
     // The next call tries the file again.
@@ -77,17 +77,17 @@ TEST_F(GetByteTest, FailedPositioningGivesSeventeenAndKeepsTheWindow) {
   mp3_test::ScopedStdioFaults faults;
   faults->failSeekSetTo = 30000;
 
-  EXPECT_EQ(GetByte(reader.get(), 30000), 17);
-  EXPECT_EQ(GetByte(reader.get(), -1), 17);  // no stream goes before its start
+  EXPECT_EQ(GetByte(reader.get(), 30000), TUNORA_NO_BYTE);
+  EXPECT_EQ(GetByte(reader.get(), -1), TUNORA_NO_BYTE);  // no stream goes before its start
   EXPECT_EQ(reader->windowStart, 100);
   EXPECT_EQ(reader->windowEnd, 100 + 16384);
   EXPECT_EQ(GetByte(reader.get(), 101), bytes_[101]);
 }
 
 TEST(GetByte, WithoutReaderOrStreamGivesSeventeen) {
-  EXPECT_EQ(GetByte(nullptr, 0), 17);
+  EXPECT_EQ(GetByte(nullptr, 0), TUNORA_NO_BYTE);
   std::unique_ptr<MP3_READER> reader(new MP3_READER());
-  EXPECT_EQ(GetByte(reader.get(), 0), 17);
+  EXPECT_EQ(GetByte(reader.get(), 0), TUNORA_NO_BYTE);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST(LargeFile, ReaderAndParserPast4GiB) {
   ASSERT_EQ(reader->fileLength, k4GiB + 8192);
   int64_t position = k4GiB + 50;
   MPEG_HEADER parsed = {};
-  ASSERT_EQ(ParseMPEG(reader.get(), &position, &parsed), 1);
+  ASSERT_EQ(ParseMPEG(reader.get(), &position, &parsed), TUNORA_MPEG_HEADER_FOUND);
   EXPECT_EQ(position, header);
   EXPECT_EQ(parsed.headerOffset, header);
   EXPECT_EQ(reader->windowStart, k4GiB + 50);

@@ -236,11 +236,11 @@ TEST_F(ParseMpegTest, MissingArgumentsAreRefusedAndNothingIsWritten) {
   const MPEG_HEADER untouched = Untouched();
   const std::vector<std::string> badParameter = {"mp3_utils (N) Bad parameter."};
 
-  EXPECT_EQ(ParseMPEG(nullptr, &position, &header), 0);
+  EXPECT_EQ(ParseMPEG(nullptr, &position, &header), TUNORA_MPEG_HEADER_NONE);
   EXPECT_EQ(tunora_test::TakeLogLines(), badParameter);
-  EXPECT_EQ(ParseMPEG(reader.get(), nullptr, &header), 0);
+  EXPECT_EQ(ParseMPEG(reader.get(), nullptr, &header), TUNORA_MPEG_HEADER_NONE);
   EXPECT_EQ(tunora_test::TakeLogLines(), badParameter);
-  EXPECT_EQ(ParseMPEG(reader.get(), &position, nullptr), 0);
+  EXPECT_EQ(ParseMPEG(reader.get(), &position, nullptr), TUNORA_MPEG_HEADER_NONE);
   EXPECT_EQ(tunora_test::TakeLogLines(), badParameter);
   EXPECT_EQ(memcmp(&header, &untouched, sizeof header), 0);
   EXPECT_EQ(reader->windowEnd, 0);  // the file was never read
@@ -248,7 +248,7 @@ TEST_F(ParseMpegTest, MissingArgumentsAreRefusedAndNothingIsWritten) {
   // A reader without a stream would only ever read 17s up to its limit.
   std::unique_ptr<MP3_READER> closed(new MP3_READER());
   closed->fileLength = int64_t{1} << 40;
-  EXPECT_EQ(ParseMPEG(closed.get(), &position, &header), 0);
+  EXPECT_EQ(ParseMPEG(closed.get(), &position, &header), TUNORA_MPEG_HEADER_NONE);
   EXPECT_EQ(tunora_test::TakeLogLines(), badParameter);
   EXPECT_EQ(position, 0);
 }
@@ -261,7 +261,7 @@ TEST_F(ParseMpegTest, TheHostReaderRefillsAsByteByByteReadsWould) {
   ASSERT_EQ(GetByte(reader.get(), 0), 0x11);
   int64_t position = 0;
   MPEG_HEADER header = Untouched();
-  EXPECT_EQ(ParseMPEG(reader.get(), &position, &header), 1);
+  EXPECT_EQ(ParseMPEG(reader.get(), &position, &header), TUNORA_MPEG_HEADER_FOUND);
   EXPECT_EQ(position, 16383);
   EXPECT_EQ(reader->windowStart, 16384);
   EXPECT_EQ(reader->windowEnd, 16383 + 104);
@@ -327,7 +327,7 @@ TEST_F(ParseMpegTest, AnOverstatedLengthEndsTheSearchAtTheEndOfTheFile) {
   reader->fileLength = int64_t{1} << 50;
   int64_t position = 0;
   MPEG_HEADER header = Untouched();
-  EXPECT_EQ(ParseMPEG(reader.get(), &position, &header), 0);
+  EXPECT_EQ(ParseMPEG(reader.get(), &position, &header), TUNORA_MPEG_HEADER_NONE);
   EXPECT_EQ(position, (int64_t{1} << 50) - 10);
   EXPECT_EQ(tunora_test::TakeLogLines(), kNotFound);
 }

@@ -63,9 +63,10 @@ TEST_F(SessionAttack, PlantedSessionFilesAreNeverUsed) {
     plant.make();
     char userName[32] = "";
     VLIBCErrSetEx(0, "", 0);
-    EXPECT_EQ(TunoraIphoneIsAuthorized("Planted.Id.66", userName, sizeof userName), -4) << plant.label;
+    EXPECT_EQ(TunoraIphoneIsAuthorized("Planted.Id.66", userName, sizeof userName), TUNORA_NOT_AUTHORIZED)
+        << plant.label;
     EXPECT_EQ(VLIBCErrGet(), VLIBC_ERR_FILE_OPEN) << plant.label;
-    EXPECT_EQ(TunoraIphoneLogout("Planted.Id.66"), 1) << plant.label;
+    EXPECT_EQ(TunoraIphoneLogout("Planted.Id.66"), TUNORA_LOGOUT_OK) << plant.label;
 
     LoginOutcome outcome = LogIn("alice", "wonder");
     EXPECT_EQ(outcome.result, 1) << plant.label;

@@ -53,10 +53,13 @@ TEST_F(Authorization, ReportsTheUserAndTheirStanding) {
     const char* userName;
   };
   const Case cases[] = {
-      {"Alice.Sess.01", 1, "alice"},      {"Bob.Session.2", 2, "bob"},
-      {"Twice.Seen.33", 1, "carol"},  // the first line carrying the id decides
-      {"alice.sess.01", -4, "untouched"}, {"Alice.Sess.0", -4, "untouched"},
-      {"Shifted.Id.4", -4, "untouched"},  {"", -4, "untouched"},
+      {"Alice.Sess.01", TUNORA_AUTHORIZED_USER, "alice"},
+      {"Bob.Session.2", TUNORA_AUTHORIZED_ADMIN, "bob"},
+      {"Twice.Seen.33", TUNORA_AUTHORIZED_USER, "carol"},  // the first line carrying the id decides
+      {"alice.sess.01", TUNORA_NOT_AUTHORIZED, "untouched"},
+      {"Alice.Sess.0", TUNORA_NOT_AUTHORIZED, "untouched"},
+      {"Shifted.Id.4", TUNORA_NOT_AUTHORIZED, "untouched"},
+      {"", TUNORA_NOT_AUTHORIZED, "untouched"},
   };
   for (const Case& c : cases) {
     std::string userName;
@@ -69,18 +72,18 @@ TEST_F(Authorization, ReportsTheUserAndTheirStanding) {
 
 TEST_F(Authorization, CutsTheNameToTheBuffer) {
   std::string userName;
-  EXPECT_EQ(Check("Alice.Sess.01", &userName, 5), 1);
+  EXPECT_EQ(Check("Alice.Sess.01", &userName, 5), TUNORA_AUTHORIZED_USER);
   EXPECT_EQ(userName, "alic");
-  EXPECT_EQ(Check("Bob.Session.2", &userName, 1), 2);
+  EXPECT_EQ(Check("Bob.Session.2", &userName, 1), TUNORA_AUTHORIZED_ADMIN);
   EXPECT_EQ(userName, "");
 }
 
 TEST_F(Authorization, RefusesBadParameters) {
   char buffer[8];
-  EXPECT_EQ(TunoraIphoneIsAuthorized(nullptr, buffer, sizeof buffer), -4);
-  EXPECT_EQ(TunoraIphoneIsAuthorized("Alice.Sess.01", nullptr, 32), -4);
-  EXPECT_EQ(Check("Alice.Sess.01", nullptr, 0), -4);
-  EXPECT_EQ(Check("Alice.Sess.01", nullptr, -1), -4);
+  EXPECT_EQ(TunoraIphoneIsAuthorized(nullptr, buffer, sizeof buffer), TUNORA_NOT_AUTHORIZED);
+  EXPECT_EQ(TunoraIphoneIsAuthorized("Alice.Sess.01", nullptr, 32), TUNORA_NOT_AUTHORIZED);
+  EXPECT_EQ(Check("Alice.Sess.01", nullptr, 0), TUNORA_NOT_AUTHORIZED);
+  EXPECT_EQ(Check("Alice.Sess.01", nullptr, -1), TUNORA_NOT_AUTHORIZED);
   EXPECT_EQ(TakeLogLines(), std::vector<std::string>(4, "tunora_iphone (N) Bad parameter."));
 }
 
@@ -90,7 +93,7 @@ TEST_F(Authorization, JudgesTheUserAsTheyAreNow) {
   lost.appPrivilege = false;
   tunora_sim::UpdateUser(lost);
   std::string userName;
-  EXPECT_EQ(Check("Alice.Sess.01", &userName), -4);
+  EXPECT_EQ(Check("Alice.Sess.01", &userName), TUNORA_NOT_AUTHORIZED);
   EXPECT_EQ(userName, "untouched");
   EXPECT_EQ(TakeLogLines(), std::vector<std::string>{});
   std::vector<std::string> calls = tunora_sim::TakeCalls();
@@ -98,7 +101,7 @@ TEST_F(Authorization, JudgesTheUserAsTheyAreNow) {
   EXPECT_EQ(calls[0], "VLIBAppPrivUserHas(alice, VANO.XWS.Tunora.Application, 0.0.0.0)");
 
   tunora_sim::SetFault("VLIBGroupIsAdminGroupMem", -1, 0x0B00);
-  EXPECT_EQ(Check("Bob.Session.2", &userName), -4);
+  EXPECT_EQ(Check("Bob.Session.2", &userName), TUNORA_NOT_AUTHORIZED);
   EXPECT_EQ(userName, "untouched");
   std::string detail = std::string(VLIBCErrorGetFile()) + ":" + std::to_string(VLIBCErrorGetLine());
   EXPECT_EQ(TakeLogLines(),
@@ -108,20 +111,20 @@ TEST_F(Authorization, JudgesTheUserAsTheyAreNow) {
 
 TEST_F(Authorization, NeedsAClientAddressButLogoutDoesNot) {
   unsetenv("REMOTE_ADDR");
-  EXPECT_EQ(Check("Alice.Sess.01"), -4);
+  EXPECT_EQ(Check("Alice.Sess.01"), TUNORA_NOT_AUTHORIZED);
   EXPECT_EQ(TakeLogLines(), std::vector<std::string>{});
-  EXPECT_EQ(TunoraIphoneLogout("Alice.Sess.01"), 1);
+  EXPECT_EQ(TunoraIphoneLogout("Alice.Sess.01"), TUNORA_LOGOUT_OK);
   EXPECT_EQ(ReadLines(kSessionFile).size(), kCheckedRecords.size() - 1);
 }
 
 TEST_F(Authorization, FailsWithoutTheLockOrTheFile) {
   ASSERT_EQ(mkdir(kLockFile, 0755), 0);
-  EXPECT_EQ(Check("Alice.Sess.01"), -4);
+  EXPECT_EQ(Check("Alice.Sess.01"), TUNORA_NOT_AUTHORIZED);
   EXPECT_EQ(TakeLogLines(), std::vector<std::string>{"tunora_iphone (N) BeginCriticalSection Failed."});
   ASSERT_EQ(rmdir(kLockFile), 0);
 
   ASSERT_EQ(unlink(kSessionFile), 0);
-  EXPECT_EQ(Check("Alice.Sess.01"), -4);
+  EXPECT_EQ(Check("Alice.Sess.01"), TUNORA_NOT_AUTHORIZED);
   EXPECT_EQ(VLIBCErrGet(), VLIBC_ERR_FILE_OPEN);
   EXPECT_EQ(TakeLogLines(), std::vector<std::string>{});
 }
@@ -138,7 +141,7 @@ class Logout : public SessionTest {};
 
 TEST_F(Logout, RemovesOnlyThatRecordAndMakesTheFilePrivate) {
   WriteSessionFile(kLogoutRecords, 0644);
-  EXPECT_EQ(TunoraIphoneLogout("Bob.Session.2"), 1);
+  EXPECT_EQ(TunoraIphoneLogout("Bob.Session.2"), TUNORA_LOGOUT_OK);
   EXPECT_EQ(ReadLines(kSessionFile), (std::vector<std::string>{kLogoutRecords[0], kLogoutRecords[2]}));
   EXPECT_EQ(ModeOf(kSessionFile), 0600);
   std::vector<std::string> calls = tunora_sim::TakeCalls();
@@ -147,17 +150,17 @@ TEST_F(Logout, RemovesOnlyThatRecordAndMakesTheFilePrivate) {
   EXPECT_EQ(calls[1], "VLIBCFileSetLine(/tmp/tunora_iphone.user, Bob.Session.2, null, 0)");
   EXPECT_EQ(calls[2], calls[0]) << "the removal is confirmed";
 
-  EXPECT_EQ(TunoraIphoneLogout("Bob.Session.2"), 1) << "a second logout of the id";
+  EXPECT_EQ(TunoraIphoneLogout("Bob.Session.2"), TUNORA_LOGOUT_OK) << "a second logout of the id";
   EXPECT_EQ(ReadLines(kSessionFile).size(), 2u);
   EXPECT_EQ(TakeLogLines(), std::vector<std::string>{});
 }
 
 TEST_F(Logout, LeavesTheFileAloneForAnUnknownIdOrNoFile) {
-  EXPECT_EQ(TunoraIphoneLogout("Nobody.Has.It"), 1);
+  EXPECT_EQ(TunoraIphoneLogout("Nobody.Has.It"), TUNORA_LOGOUT_OK);
   EXPECT_EQ(ModeOf(kSessionFile), -1);
 
   WriteSessionFile(kLogoutRecords, 0644);
-  EXPECT_EQ(TunoraIphoneLogout("Nobody.Has.It"), 1);
+  EXPECT_EQ(TunoraIphoneLogout("Nobody.Has.It"), TUNORA_LOGOUT_OK);
   EXPECT_EQ(ReadLines(kSessionFile), kLogoutRecords);
   EXPECT_EQ(ModeOf(kSessionFile), 0644);
   EXPECT_EQ(TakeLogLines(), std::vector<std::string>{});
@@ -165,10 +168,10 @@ TEST_F(Logout, LeavesTheFileAloneForAnUnknownIdOrNoFile) {
 
 TEST_F(Logout, FailsWithoutAnIdOrTheLock) {
   WriteSessionFile(kLogoutRecords);
-  EXPECT_EQ(TunoraIphoneLogout(nullptr), 0);
+  EXPECT_EQ(TunoraIphoneLogout(nullptr), TUNORA_LOGOUT_FAILED);
   EXPECT_EQ(TakeLogLines(), std::vector<std::string>{"tunora_iphone (N) Bad parameter."});
   ASSERT_EQ(mkdir(kLockFile, 0755), 0);
-  EXPECT_EQ(TunoraIphoneLogout("Bob.Session.2"), 0);
+  EXPECT_EQ(TunoraIphoneLogout("Bob.Session.2"), TUNORA_LOGOUT_FAILED);
   EXPECT_EQ(TakeLogLines(), std::vector<std::string>{"tunora_iphone (N) BeginCriticalSection Failed."});
   EXPECT_EQ(ReadLines(kSessionFile), kLogoutRecords);
 }
@@ -183,7 +186,7 @@ TEST_F(Logout, FailsWhenTheRecordStays) {
     SCOPED_TRACE(c.what);
     WriteSessionFile(kLogoutRecords);
     tunora_sim::SetFault("VLIBCFileSetLine", c.setLineResult, 0x0B00);
-    EXPECT_EQ(TunoraIphoneLogout("Bob.Session.2"), 0);
+    EXPECT_EQ(TunoraIphoneLogout("Bob.Session.2"), TUNORA_LOGOUT_FAILED);
     EXPECT_EQ(TakeLogLines(), std::vector<std::string>{"tunora_iphone (N) VLIBCFileSetLine Failed."});
     EXPECT_EQ(ReadLines(kSessionFile), kLogoutRecords);
     EXPECT_EQ(ModeOf(kSessionFile), 0600);
@@ -199,7 +202,7 @@ TEST_F(Logout, ReportsARecordAndModeItCannotChange) {
   ShareFilesOfRoot(kLogoutRecords);
   tunora_test::ExpectChildPasses([](tunora_test::ChildChecks& check) {
     if (!check.True("became nobody", BecomeNobody())) return;
-    check.Equal("logout", TunoraIphoneLogout("Bob.Session.2"), 0);
+    check.Equal("logout", TunoraIphoneLogout("Bob.Session.2"), TUNORA_LOGOUT_FAILED);
     check.Equal("log", TakeLogLines(),
                 std::vector<std::string>{"tunora_iphone (N) VLIBCFileSetLine Failed.",
                                          "tunora_iphone:N chmod failed, errno: Operation not permitted"});

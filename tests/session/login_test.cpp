@@ -27,7 +27,10 @@ using tunora_test::TakeLogLines;
 
 // The session id.
 
-constexpr char kAlphabet[] = ".0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+constexpr char kAlphabet[] = SZ_SESSION_ID_ALPHABET;
+
+// ':' splits a record and '/' a cookie path: neither may stand in an id.
+TEST(SessionId, TheAlphabetHoldsNeitherSeparator) { EXPECT_EQ(strpbrk(kAlphabet, ":/"), nullptr); }
 
 // Uniform draws need every character to come from equally many byte values.
 TEST(SessionId, EveryCharacterIsEquallyLikely) {
@@ -116,7 +119,7 @@ TEST_F(Login, CreatesASessionTheCheckFindsUntilLogout) {
   double took = Seconds() - start;
   long after = Uptime();
 
-  EXPECT_EQ(outcome.result, 1);
+  EXPECT_EQ(outcome.result, TUNORA_LOGIN_OK);
   std::string id = CookieId(outcome.output);
   ASSERT_NE(id, "") << outcome.output;
   EXPECT_GE(took, 1.0) << "a session costs the pause after its id lookup";
@@ -139,17 +142,17 @@ TEST_F(Login, CreatesASessionTheCheckFindsUntilLogout) {
   EXPECT_EQ(ModeOf(kSessionFile), 0600);
 
   char user[32] = "";
-  EXPECT_EQ(TunoraIphoneIsAuthorized(id.c_str(), user, sizeof user), 1);
+  EXPECT_EQ(TunoraIphoneIsAuthorized(id.c_str(), user, sizeof user), TUNORA_AUTHORIZED_USER);
   EXPECT_STREQ(user, "alice");
-  EXPECT_EQ(TunoraIphoneLogout(id.c_str()), 1);
-  EXPECT_EQ(TunoraIphoneIsAuthorized(id.c_str(), user, sizeof user), -4);
+  EXPECT_EQ(TunoraIphoneLogout(id.c_str()), TUNORA_LOGOUT_OK);
+  EXPECT_EQ(TunoraIphoneIsAuthorized(id.c_str(), user, sizeof user), TUNORA_NOT_AUTHORIZED);
   EXPECT_TRUE(ReadLines(kSessionFile).empty());
 }
 
 TEST_F(Login, RefusesRootInAnyCaseBeforeAskingAnyone) {
   for (const char* name : {"root", "ROOT", "Root", "rOoT"}) {
     LoginOutcome outcome = LogIn(name, "wonder");
-    EXPECT_EQ(outcome.result, -3) << name;
+    EXPECT_EQ(outcome.result, TUNORA_LOGIN_ROOT) << name;
     ExpectNoSession(outcome);
   }
   EXPECT_EQ(TakeLogLines(), std::vector<std::string>{});
@@ -168,10 +171,10 @@ TEST_F(Login, RefusesAnIncompleteRecord) {
   };
   for (const Case& c : cases) {
     _LOGIN_REC record = c.record;
-    EXPECT_EQ(TunoraIphoneLogin(&record), -4) << c.label;
+    EXPECT_EQ(TunoraIphoneLogin(&record), TUNORA_LOGIN_ERROR) << c.label;
     EXPECT_EQ(TakeLogLines(), std::vector<std::string>{"tunora_iphone (N) Bad parameter."}) << c.label;
   }
-  EXPECT_EQ(TunoraIphoneLogin(nullptr), -4);
+  EXPECT_EQ(TunoraIphoneLogin(nullptr), TUNORA_LOGIN_ERROR);
   EXPECT_EQ(TakeLogLines(), std::vector<std::string>{"tunora_iphone (N) Bad parameter."});
   EXPECT_EQ(tunora_sim::TakeCalls(), std::vector<std::string>{});
   EXPECT_TRUE(ReadLines(kSessionFile).empty());
@@ -181,7 +184,7 @@ TEST_F(Login, FlagZeroNeedsNoOptionalText) {
   _LOGIN_REC record = {"alice", "wonder", nullptr, 0};
   int result = 0;
   std::string output = CaptureStdout([&] { result = TunoraIphoneLogin(&record); });
-  EXPECT_EQ(result, 1);
+  EXPECT_EQ(result, TUNORA_LOGIN_OK);
   EXPECT_NE(CookieId(output), "");
 }
 
@@ -190,19 +193,19 @@ TEST_F(Login, ExpiryDecidesBeforeTheLoginTest) {
   tunora_sim::TakeCalls();
 
   LoginOutcome outcome = LogIn("old", "wonder");
-  EXPECT_EQ(outcome.result, -1);
+  EXPECT_EQ(outcome.result, TUNORA_LOGIN_EXPIRED);
   ExpectNoSession(outcome);
   EXPECT_FALSE(Called(tunora_sim::TakeCalls(), "VanoCgiTestLoginEx"));
 
   tunora_sim::SetFault("VANOUserCheckExpired", -1, VLIBC_ERR_USER_EXPIRY);
   outcome = LogIn("alice", "wonder");
-  EXPECT_EQ(outcome.result, -2);
+  EXPECT_EQ(outcome.result, TUNORA_LOGIN_REFUSED);
   ExpectNoSession(outcome);
   EXPECT_EQ(TakeLogLines(), std::vector<std::string>{});
 
   tunora_sim::SetFault("VANOUserCheckExpired", -1, 0x0B00);
   outcome = LogIn("alice", "wonder");
-  EXPECT_EQ(outcome.result, -4);
+  EXPECT_EQ(outcome.result, TUNORA_LOGIN_ERROR);
   ExpectNoSession(outcome);
   std::string detail = std::string(VLIBCErrorGetFile()) + ":" + std::to_string(VLIBCErrorGetLine());
   EXPECT_EQ(TakeLogLines(), std::vector<std::string>{
@@ -212,7 +215,7 @@ TEST_F(Login, ExpiryDecidesBeforeTheLoginTest) {
 
 TEST_F(Login, PassesTheLoginTestsOwnResultBack) {
   LoginOutcome outcome = LogIn("alice", "not the password");
-  EXPECT_NE(outcome.result, 1);
+  EXPECT_NE(outcome.result, TUNORA_LOGIN_OK);
   ExpectNoSession(outcome);
 
   for (int verdict : {0, 7, -5}) {
@@ -231,7 +234,7 @@ TEST_F(Login, PassesTheLoginTestsOwnResultBack) {
 TEST_F(Login, RefusesAUserWithoutMusicPermission) {
   AddUser("mute", "wonder", [](tunora_sim::UserSpec& user) { user.musicPermission = false; });
   LoginOutcome outcome = LogIn("mute", "wonder");
-  EXPECT_EQ(outcome.result, -2);
+  EXPECT_EQ(outcome.result, TUNORA_LOGIN_REFUSED);
   ExpectNoSession(outcome);
   EXPECT_EQ(TakeLogLines(), std::vector<std::string>{});
 }
@@ -266,7 +269,7 @@ TEST_F(Login, LogsAFailedSessionAndStillSucceeds) {
   for (const Case& c : cases) {
     c.arrange();
     LoginOutcome outcome = LogIn("alice", "wonder");
-    EXPECT_EQ(outcome.result, 1) << c.label;
+    EXPECT_EQ(outcome.result, TUNORA_LOGIN_OK) << c.label;
     ExpectNoSession(outcome);
     std::vector<std::string> logs = c.logs;
     logs.push_back("tunora_iphone (N) LoginAddUser failed.");
@@ -283,7 +286,7 @@ TEST_F(Login, FailedLookupEndsTheSessionAttemptSilently) {
   WriteSessionFile({"10.0.0.1:bob:Bob.Session1:5:5:1"});
   tunora_sim::SetFault("VLIBCFileGetLine", -1, 0x0B00);
   LoginOutcome outcome = LogIn("alice", "wonder");
-  EXPECT_EQ(outcome.result, 1);
+  EXPECT_EQ(outcome.result, TUNORA_LOGIN_OK);
   EXPECT_EQ(outcome.output, "");
   EXPECT_EQ(TakeLogLines(), std::vector<std::string>{"tunora_iphone (N) LoginAddUser failed."});
   EXPECT_EQ(ReadLines(kSessionFile), std::vector<std::string>{"10.0.0.1:bob:Bob.Session1:5:5:1"});

@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "platform/system_sdk.h"
+#include "session_id_pattern.h"
 #include "syslog_capture.h"
 #include "tunora_iphone.h"
 #include "tunora_sim/admin.h"
@@ -54,7 +55,7 @@ std::string CaptureStdout(const std::function<void()>& body) {
 }
 
 std::string CookieId(const std::string& output) {
-  static const std::regex kCookie("Set-Cookie: id=([.0-9A-Za-z]{13})\r\n");
+  static const std::regex kCookie("Set-Cookie: id=(" + tunora_test::SessionIdPattern() + ")\r\n");
   std::smatch match;
   return std::regex_match(output, match, kCookie) ? match[1].str() : "";
 }

@@ -13,6 +13,7 @@
 
 #include "child_checks.h"
 #include "session_fixture.h"
+#include "session_id_pattern.h"
 #include "tunora_iphone.h"
 
 namespace {
@@ -34,10 +35,11 @@ void RunClient(int process, int fd, tunora_test::ChildChecks& check) {
     std::string id = CookieId(outcome.output);
     if (!check.Equal("login", outcome.result, 1) || !check.True("cookie line", !id.empty())) break;
     char name[32] = "";
-    check.Equal(("check of " + id).c_str(), TunoraIphoneIsAuthorized(id.c_str(), name, sizeof name), 1);
+    check.Equal(("check of " + id).c_str(), TunoraIphoneIsAuthorized(id.c_str(), name, sizeof name),
+                TUNORA_AUTHORIZED_USER);
     check.Equal(("user of " + id).c_str(), std::string(name), user);
     if (std::string(kind) == "ended")
-      check.Equal(("logout of " + id).c_str(), TunoraIphoneLogout(id.c_str()), 1);
+      check.Equal(("logout of " + id).c_str(), TunoraIphoneLogout(id.c_str()), TUNORA_LOGOUT_OK);
     report += std::string(kind) + " " + id + "\n";
   }
   ssize_t wrote = write(fd, report.data(), report.size());
@@ -81,18 +83,19 @@ TEST_F(SessionStress, ParallelCyclesKeepTheFileExact) {
 
   for (const auto& [id, user] : kept) {
     char name[32] = "";
-    EXPECT_EQ(TunoraIphoneIsAuthorized(id.c_str(), name, sizeof name), 1) << id;
+    EXPECT_EQ(TunoraIphoneIsAuthorized(id.c_str(), name, sizeof name), TUNORA_AUTHORIZED_USER) << id;
     EXPECT_EQ(name, user) << id;
   }
   for (const std::string& id : ended) {
     char name[32] = "";
-    EXPECT_EQ(TunoraIphoneIsAuthorized(id.c_str(), name, sizeof name), -4) << id;
+    EXPECT_EQ(TunoraIphoneIsAuthorized(id.c_str(), name, sizeof name), TUNORA_NOT_AUTHORIZED) << id;
   }
 
   std::vector<std::string> lines = ReadLines(kSessionFile);
   EXPECT_EQ(lines.size(), kept.size());
   std::set<std::string> seen;
-  const std::regex kRecord("192\\.0\\.2\\.7:(user\\d):([.0-9A-Za-z]{13}):(\\d+):\\3:1");
+  const std::regex kRecord("192\\.0\\.2\\.7:(user\\d):(" + tunora_test::SessionIdPattern() +
+                           "):(\\d+):\\3:1");
   for (const std::string& line : lines) {
     std::smatch fields;
     ASSERT_TRUE(std::regex_match(line, fields, kRecord)) << line;

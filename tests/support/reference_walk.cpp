@@ -36,7 +36,7 @@ int64_t ReferenceSeekOffset(const char* path, int32_t frameCount) {
   memset(&header, 0, sizeof header);
   int32_t passed = 0;
   while (offset < length - 10 && passed < frameCount) {
-    if (ParseMPEG(reader, &offset, &header) == 0) {
+    if (ParseMPEG(reader, &offset, &header) == TUNORA_MPEG_HEADER_NONE) {
       ++offset;
       continue;
     }

@@ -1,5 +1,6 @@
 // seek and frames through the real binary, on small MPEG files written here.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -68,6 +69,24 @@ TEST(ToolSeek, MissingFileFailsAndVerboseShowsTheLibraryLine) {
   EXPECT_FALSE(verbose.Json()["ok"].asBool());
   EXPECT_NE(verbose.err.find("mp3_utils ("), std::string::npos) << verbose.err;
   EXPECT_NE(verbose.err.find("Unable to open " + missing), std::string::npos) << verbose.err;
+}
+
+// A FIFO without a writer would block a plain open for ever; the alarm
+// turns such a hang into a failed run instead of a stuck test.
+TEST(ToolMp3, FifoAndFolderAreRefusedWithoutWaiting) {
+  tunora_test::TempDir dir;
+  std::string fifo = dir / "song.mp3";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  tunora_test::ToolInput input;
+  input.alarmSeconds = 10;
+  for (const std::string& path : {fifo, dir.path()}) {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"seek", path, "3"}, std::vector<std::string>{"frames", path}}) {
+      auto run = RunTool(command, input);
+      EXPECT_EQ(run.exitCode, 1) << command[0] << " " << path << ": " << run.err;
+      EXPECT_NE(run.err.find("not a regular file: " + path), std::string::npos) << run.err;
+    }
+  }
 }
 
 TEST(ToolSeek, FrameCountMustBeANumber) {

@@ -67,6 +67,7 @@ ToolRun RunProgram(const std::vector<std::string>& args, const ToolInput& input)
     for (const char* name : {"HTTP_X_FORWARDED_FOR", "HTTP_CLIENT_IP", "REMOTE_ADDR"}) unsetenv(name);
     for (const std::string& name : input.unset) unsetenv(name.c_str());
     for (const auto& [name, value] : input.env) setenv(name.c_str(), value.c_str(), 1);
+    if (input.alarmSeconds > 0) alarm(input.alarmSeconds);  // kept across exec
     dup2(in, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);

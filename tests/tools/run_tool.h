@@ -23,6 +23,7 @@ struct ToolInput {
   std::string stdinText;                                 // fed to standard input
   std::vector<std::pair<std::string, std::string>> env;  // set for the child
   std::vector<std::string> unset;                        // removed for the child
+  unsigned alarmSeconds = 0;                             // SIGALRM ends a child that hangs
 };
 
 // The CGI address variables are cleared for every run unless `input` sets them.

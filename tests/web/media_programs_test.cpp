@@ -102,6 +102,15 @@ TEST_F(MediaPrograms, BrowsedStationsAndSongsQueueAsTheyAreListed) {
   EXPECT_EQ(elsewhere["items"][0]["stream"].asString(), "http://radio.example.org/folk");
 }
 
+// The library splits at ", " when the list holds no "_VANOSPTR_"; so does the queue.
+TEST_F(MediaPrograms, QueueTakesTheShortSeparatorAsTheLibraryDoes) {
+  int status = 0;
+  Json::Value queue = Queue("2, PersonalLibrary_1, 1", "alice", status);
+  ASSERT_EQ(status, 200) << queue.toStyledString();
+  EXPECT_EQ(Ids(queue["items"]), (std::vector<std::string>{"2", "PersonalLibrary_1", "1"}));
+  EXPECT_EQ(queue["items"][2]["title"].asString(), "Tagged Tune");
+}
+
 TEST_F(MediaPrograms, QueueRefusesWhatIsNotTheUsers) {
   struct {
     const char* ids;
@@ -113,7 +122,8 @@ TEST_F(MediaPrograms, QueueRefusesWhatIsNotTheUsers) {
       {"inetradio_sc 0", "alice"},
       {"../../etc/passwd", "alice"},
       {"1_VANOSPTR_/etc/passwd", "alice"},
-      {"1, 2", "alice"},
+      {"1,2", "alice"},              // one id: ", " needs its blank
+      {"1, 2_VANOSPTR_1", "alice"},  // with the long separator, ", " is part of an id
       {"0", "alice"},
       {"PLSID_VANOPLSSPTR_../../x_VANOPLSSPTR_0_VANOPLSSPTR_yes_VANOPLSSPTR_0_VANOPLSSPTR_0_VANOPLSSPTR_0",
        "alice"},
@@ -149,9 +159,9 @@ TEST_F(MediaPrograms, StreamAnswersRangesOfTheSongsBytes) {
 
   // A personal song, and what is not the user's or not a song.
   EXPECT_EQ(Stream("id=PersonalLibrary_1").status, 200);
-  EXPECT_EQ(Stream("id=99").status, 400);
+  EXPECT_EQ(Stream("id=99").status, 404);
   EXPECT_EQ(Stream("id=1%00.mp3").status, 400);
-  EXPECT_EQ(Get("stream.cgi", "id=PersonalLibrary_1", CookieOf("bob")).status, 400) << "alice's song";
+  EXPECT_EQ(Get("stream.cgi", "id=PersonalLibrary_1", CookieOf("bob")).status, 404) << "alice's song";
   EXPECT_EQ(Stream("id=inetradio_favorite+0").status, 400);
   EXPECT_EQ(Stream("id=..%2F..%2Fetc%2Fpasswd").status, 400);
   EXPECT_EQ(Stream("").status, 400);
@@ -194,8 +204,8 @@ TEST_F(MediaPrograms, CoversComeFromTheSongsTagOrTheDefault) {
   EXPECT_EQ(none.Header("Content-Type"), "image/svg+xml");
   EXPECT_EQ(none.body.rfind("<svg", 0), 0u);
 
-  EXPECT_EQ(Get("getcover.cgi/ebdart/1.jpg", "library=personal", CookieOf("bob")).status, 400);
-  EXPECT_EQ(Get("getcover.cgi/ebdart/99.jpg", "", CookieOf("alice")).status, 400);
+  EXPECT_EQ(Get("getcover.cgi/ebdart/1.jpg", "library=personal", CookieOf("bob")).status, 404);
+  EXPECT_EQ(Get("getcover.cgi/ebdart/99.jpg", "", CookieOf("alice")).status, 404);
   for (const char* path : {"getcover.cgi", "getcover.cgi/ebdart/1.png", "getcover.cgi/other/1.jpg"})
     EXPECT_EQ(Get(path, "", CookieOf("alice")).status, 404) << path;
   for (const char* path : {"getcover.cgi/ebdart/../1.jpg", "getcover.cgi/ebdart/x.jpg",

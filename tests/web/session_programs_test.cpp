@@ -5,6 +5,7 @@
 #include <regex>
 #include <sstream>
 
+#include "session_id_pattern.h"
 #include "tunora_iphone.h"
 #include "web_appliance.h"
 
@@ -28,7 +29,8 @@ TEST_F(SessionPrograms, LoginPutsTheLibrarysCookieIntoTheHeaderBlock) {
   ASSERT_EQ(answer.status, 200) << answer.body;
   std::vector<std::string> cookies = answer.HeadersNamed("Set-Cookie");
   ASSERT_EQ(cookies.size(), 1u);
-  EXPECT_TRUE(std::regex_match(cookies[0], std::regex("id=[./0-9A-Za-z]{13}"))) << cookies[0];
+  EXPECT_TRUE(std::regex_match(cookies[0], std::regex("id=" + tunora_test::SessionIdPattern())))
+      << cookies[0];
   EXPECT_EQ(answer.Header("Content-Type"), "application/json");
   Json::Value body = ParseJson(answer.body);
   EXPECT_EQ(body["user"].asString(), "admin");

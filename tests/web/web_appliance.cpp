@@ -68,6 +68,10 @@ void WebTest::SetUpTestSuite() {
   char folder[] = "/tmp/web-test.XXXXXX";
   if (mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp");
   root_ = folder;
+  // Sessions start afresh with the appliance: a suite that ran the programs
+  // as another account leaves a session file that root's programs refuse.
+  unlink("/tmp/tunora_iphone.user");
+  unlink("/tmp/tunora_iphone.user.lock");
   tunora_sim::Initialize(root_);
   for (const char* name : {"alice", "bob", "admin"}) {
     tunora_sim::UserSpec user;

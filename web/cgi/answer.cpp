@@ -2,6 +2,8 @@
 
 #include <json/writer.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
 namespace tunora_web {
 namespace {
@@ -26,10 +28,32 @@ std::string StatusText(int status) {
       return "404 Not Found";
     case 405:
       return "405 Method Not Allowed";
+    case 408:
+      return "408 Request Timeout";
+    case 411:
+      return "411 Length Required";
     case 413:
       return "413 Content Too Large";
+    case 414:
+      return "414 URI Too Long";
     case 416:
       return "416 Range Not Satisfiable";
+    case 417:
+      return "417 Expectation Failed";
+    case 421:
+      return "421 Misdirected Request";
+    case 429:
+      return "429 Too Many Requests";
+    case 431:
+      return "431 Request Header Fields Too Large";
+    case 501:
+      return "501 Not Implemented";
+    case 502:
+      return "502 Bad Gateway";
+    case 504:
+      return "504 Gateway Timeout";
+    case 505:
+      return "505 HTTP Version Not Supported";
     case 503:
       return "503 Service Unavailable";
     default:
@@ -40,6 +64,15 @@ std::string StatusText(int status) {
 void WriteHeader(const std::string& line) {
   g_started = true;
   fputs(line.c_str(), stdout);
+  fputs("\r\n", stdout);
+}
+
+void EndHeaders() {
+  WriteHeader("X-Content-Type-Options: nosniff");
+  // Answers of the programs are data, never a document: nothing in them
+  // may run, load or be framed.
+  WriteHeader("Content-Security-Policy: default-src 'none'; frame-ancestors 'none'");
+  WriteHeader("Referrer-Policy: no-referrer");
   fputs("\r\n", stdout);
 }
 
@@ -56,8 +89,9 @@ void WriteJson(int status, const Json::Value& body, const std::vector<std::strin
   WriteHeader("Cache-Control: no-store");
   WriteHeader("Content-Length: " + std::to_string(text.size()));
   for (const std::string& line : headers) WriteHeader(line);
-  fputs("\r\n", stdout);
-  fwrite(text.data(), 1, text.size(), stdout);
+  EndHeaders();
+  const char* method = getenv("REQUEST_METHOD");
+  if (method == nullptr || strcmp(method, "HEAD") != 0) fwrite(text.data(), 1, text.size(), stdout);
   fflush(stdout);
 }
 

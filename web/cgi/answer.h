@@ -18,11 +18,15 @@ std::string StatusText(int status);
 // One header line; the text must not hold a line break.
 void WriteHeader(const std::string& line);
 
+// The lines every answer carries (no type sniffing, no framing, no script,
+// no referrer), then the blank line that ends the header block.
+void EndHeaders();
+
 // Whether any header line has gone out: past that, no error answer fits.
 bool AnswerStarted();
 
 // Status, content type, no caching, the extra lines, the blank line and the
-// compact JSON body.
+// compact JSON body (none for a HEAD request).
 void WriteJson(int status, const Json::Value& body, const std::vector<std::string>& headers = {});
 
 // {"error": message} with the status.

@@ -4,15 +4,17 @@
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/tfilestream.h>
+#include <unistd.h>
 
 #include <regex>
 
 #include "web/cgi/answer.h"
 #include "web/cgi/default_cover.h"
 #include "web/cgi/http_error.h"
-#include "web/cgi/media_lookup.h"
 #include "web/cgi/program.h"
 #include "web/cgi/session_check.h"
+#include "web/cgi/song_file.h"
 
 namespace tunora_web {
 namespace {
@@ -31,9 +33,17 @@ std::string ImageType(const std::string& declared, const std::string& bytes) {
   return "image/jpeg";
 }
 
-// The front cover when the tag names one, else the first picture.
-bool EmbeddedPicture(const char* path, Picture& picture) {
-  TagLib::MPEG::File file(path, false);
+// The front cover when the tag names one, else the first picture. TagLib
+// reads a copy of the song's descriptor (its stream closes what it holds).
+bool EmbeddedPicture(const SongFile& song, Picture& picture) {
+  int fd = dup(song.fd());
+  if (fd < 0) return false;
+  TagLib::FileStream stream(fd, true);
+  if (!stream.isOpen()) {
+    close(fd);
+    return false;
+  }
+  TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
   if (!file.isValid() || file.ID3v2Tag() == nullptr) return false;
   const TagLib::ID3v2::FrameList& frames = file.ID3v2Tag()->frameListMap()["APIC"];
   const TagLib::ID3v2::AttachedPictureFrame* chosen = nullptr;
@@ -51,7 +61,7 @@ bool EmbeddedPicture(const char* path, Picture& picture) {
 }
 
 void GetCover(const Request& request) {
-  RequireMethod(request, "GET");
+  RequireReadMethod(request);
   SessionUser user = RequireSession(request);
   // "/ebdart/<song number>.jpg": another shape is no picture of ours, another
   // text in the number's place a bad parameter.
@@ -67,16 +77,17 @@ void GetCover(const Request& request) {
     throw HttpError(400, "The library is \"shared\" or \"personal\".");
   std::string id = match[1].str();
   if (library && *library == "personal") id = "PersonalLibrary_" + id;
-  std::unique_ptr<_PLAYLIST_REC> song = ResolvePlayable(user.name, id);
+  SongFile song = OpenPlayableSong(user.name, id);
 
   Picture picture;
-  if (!EmbeddedPicture(song->szPath, picture)) picture = Picture{"image/svg+xml", kDefaultCoverSvg};
+  if (!EmbeddedPicture(song, picture)) picture = Picture{"image/svg+xml", kDefaultCoverSvg};
   WriteHeader("Status: 200 OK");
   WriteHeader("Content-Type: " + picture.type);
   WriteHeader("Content-Length: " + std::to_string(picture.bytes.size()));
-  WriteHeader("Cache-Control: private, max-age=3600");
-  fputs("\r\n", stdout);
-  fwrite(picture.bytes.data(), 1, picture.bytes.size(), stdout);
+  // A personal cover must not outlive the session in the phone's cache.
+  WriteHeader("Cache-Control: no-store");
+  EndHeaders();
+  if (!IsHead(request)) fwrite(picture.bytes.data(), 1, picture.bytes.size(), stdout);
   fflush(stdout);
 }
 

@@ -13,7 +13,7 @@ void Logout(const Request& request) {
   RequireNoPathInfo(request);
   RequireSameOrigin();
   SessionUser user = RequireSession(request);
-  if (TunoraIphoneLogout(user.sessionId.c_str()) != 1)
+  if (TunoraIphoneLogout(user.sessionId.c_str()) != TUNORA_LOGOUT_OK)
     throw HttpError(503, "The session could not be closed; please try again.");
   Json::Value body;
   body["ok"] = true;

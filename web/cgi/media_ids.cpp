@@ -1,11 +1,11 @@
 #include "web/cgi/media_ids.h"
 
+#include "host/id_list.h"
 #include "tunora_iphone.h"
 
 namespace tunora_web {
 namespace {
 
-const char kListSeparator[] = SZ_ID_LIST_SEPARATOR;
 const char kEntrySeparator[] = "_VANOPLSSPTR_";
 
 bool IsNumber(const std::string& text, size_t maxDigits = 9) {
@@ -25,11 +25,7 @@ bool IsStationId(const std::string& id) {
   std::string list = id.substr(0, space);
   if (list == "inetradio_favorite" || list == "inetradio_userdefined") return true;
   const std::string genre = "inetradio_genre_";
-  if (!StartsWith(list, genre) || list.size() == genre.size() || list.size() > 80) return false;
-  for (char c : list.substr(genre.size()))
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'))
-      return false;
-  return true;
+  return StartsWith(list, genre) && IsStationGenre(list.substr(genre.size()));
 }
 
 std::vector<std::string> Split(const std::string& text, const std::string& separator) {
@@ -64,6 +60,14 @@ bool IsPlaylistEntryId(const std::string& id) {
 
 }  // namespace
 
+bool IsStationGenre(const std::string& genre) {
+  if (genre.empty() || genre.size() > 64) return false;
+  for (char c : genre)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'))
+      return false;
+  return true;
+}
+
 MediaKind KindOfMediaId(const std::string& id) {
   if (IsNumber(id) && id != "0" && id[0] != '0') return MediaKind::kSharedSong;
   const std::string prefix = SZ_PERSONAL_LIBRARY_PREFIX;
@@ -78,16 +82,7 @@ MediaKind KindOfMediaId(const std::string& id) {
 
 std::vector<std::string> SplitIdList(const std::string& list) {
   if (list.empty()) return {};
-  return Split(list, kListSeparator);
-}
-
-std::string JoinIdList(const std::vector<std::string>& ids) {
-  std::string list;
-  for (const std::string& id : ids) {
-    if (!list.empty()) list += kListSeparator;
-    list += id;
-  }
-  return list;
+  return tunora_host::SplitIdList(list);
 }
 
 }  // namespace tunora_web

@@ -15,9 +15,13 @@ enum class MediaKind { kSharedSong, kPersonalSong, kStation, kPlaylistEntry, kIn
 
 MediaKind KindOfMediaId(const std::string& id);
 
-// Splits the client's list at "_VANOSPTR_"; an empty text gives no ids.
+// A SHOUTcast genre as a station id carries it ("inetradio_genre_Jazz 1"):
+// 1 to 64 letters, digits and '-', so it holds no underscore, space or path.
+bool IsStationGenre(const std::string& genre);
+
+// Splits the client's list where the library would (host/id_list.h); an
+// empty text gives no ids.
 std::vector<std::string> SplitIdList(const std::string& list);
-std::string JoinIdList(const std::vector<std::string>& ids);
 
 }  // namespace tunora_web
 

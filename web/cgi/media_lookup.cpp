@@ -2,28 +2,13 @@
 
 #include <stdlib.h>
 
+#include "host/id_list.h"
 #include "tunora_iphone.h"
 #include "web/cgi/http_error.h"
 #include "web/cgi/media_ids.h"
 
 namespace tunora_web {
 namespace {
-
-// The library's list, released record by record (each is its own heap block).
-std::vector<std::unique_ptr<_PLAYLIST_REC>> Records(const std::string& user, const std::string& list) {
-  _PLAYLIST_REC* head = nullptr;
-  int result = GetMediaListFromMixedIDList(user.c_str(), list.c_str(), &head);
-  std::vector<std::unique_ptr<_PLAYLIST_REC>> records;
-  while (head != nullptr) {
-    _PLAYLIST_REC* next = head->pNext;
-    head->pNext = nullptr;
-    records.push_back(std::make_unique<_PLAYLIST_REC>(*head));
-    free(head);
-    head = next;
-  }
-  if (result != 1) throw std::runtime_error("the music library could not resolve the queue");
-  return records;
-}
 
 // A record the library leaves blank stands for an id it could not find.
 bool Found(MediaKind kind, const _PLAYLIST_REC& record) {
@@ -39,6 +24,22 @@ std::string Quoted(const std::vector<std::string>& ids) {
 
 }  // namespace
 
+// Released record by record: each is its own heap block.
+std::vector<std::unique_ptr<_PLAYLIST_REC>> ResolveIdList(const std::string& user, const std::string& list) {
+  _PLAYLIST_REC* head = nullptr;
+  int result = GetMediaListFromMixedIDList(user.c_str(), list.c_str(), &head);
+  std::vector<std::unique_ptr<_PLAYLIST_REC>> records;
+  while (head != nullptr) {
+    _PLAYLIST_REC* next = head->pNext;
+    head->pNext = nullptr;
+    records.push_back(std::make_unique<_PLAYLIST_REC>(*head));
+    free(head);
+    head = next;
+  }
+  if (result != TUNORA_MEDIA_OK) throw std::runtime_error("the music library could not resolve the queue");
+  return records;
+}
+
 std::vector<MediaItem> ResolveMedia(const std::string& user, const std::vector<std::string>& ids) {
   std::vector<MediaKind> kinds;
   std::vector<std::string> malformed;
@@ -48,13 +49,13 @@ std::vector<MediaItem> ResolveMedia(const std::string& user, const std::vector<s
   }
   if (!malformed.empty()) throw HttpError(400, "Not a media id: " + Quoted(malformed) + ".");
 
-  std::vector<std::unique_ptr<_PLAYLIST_REC>> records = Records(user, JoinIdList(ids));
+  std::vector<std::unique_ptr<_PLAYLIST_REC>> records = ResolveIdList(user, tunora_host::JoinIdList(ids));
   // The library leaves a station or playlist entry it cannot resolve out of
   // the list; then only one id at a time tells which one it was.
   if (records.size() != ids.size()) {
     records.clear();
     for (const std::string& id : ids) {
-      std::vector<std::unique_ptr<_PLAYLIST_REC>> one = Records(user, id);
+      std::vector<std::unique_ptr<_PLAYLIST_REC>> one = ResolveIdList(user, id);
       records.push_back(one.size() == 1 ? std::move(one.front()) : nullptr);
     }
   }
@@ -68,15 +69,6 @@ std::vector<MediaItem> ResolveMedia(const std::string& user, const std::vector<s
   }
   if (!missing.empty()) throw HttpError(400, "Not in your music: " + Quoted(missing) + ".");
   return items;
-}
-
-std::unique_ptr<_PLAYLIST_REC> ResolvePlayable(const std::string& user, const std::string& id) {
-  MediaKind kind = KindOfMediaId(id);
-  if (kind == MediaKind::kInvalid) throw HttpError(400, "Not a media id.");
-  if (kind == MediaKind::kStation) throw HttpError(400, "A station plays from its own stream address.");
-  std::vector<std::unique_ptr<_PLAYLIST_REC>> records = Records(user, id);
-  if (records.size() != 1 || !Found(kind, *records.front())) throw HttpError(400, "Not in your music.");
-  return std::move(records.front());
 }
 
 }  // namespace tunora_web

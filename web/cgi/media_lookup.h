@@ -1,5 +1,5 @@
 // Media ids resolved for the session's user by the library: the records of
-// the queue, and the one record behind a stream or a cover.
+// the queue. The file behind a song is reached through song_file.h only.
 #ifndef TUNORA_WEB_MEDIA_LOOKUP_H
 #define TUNORA_WEB_MEDIA_LOOKUP_H
 
@@ -20,10 +20,9 @@ struct MediaItem {
 // that are malformed or that the user's libraries do not hold.
 std::vector<MediaItem> ResolveMedia(const std::string& user, const std::vector<std::string>& ids);
 
-// The record of one song or playlist entry; 400 for a malformed id, a
-// station, or an id the user's libraries do not hold (another user's
-// personal song is just that).
-std::unique_ptr<_PLAYLIST_REC> ResolvePlayable(const std::string& user, const std::string& id);
+// The library's records for an id list of checked ids, in its order; it
+// leaves out ids it cannot resolve and blanks songs it does not find.
+std::vector<std::unique_ptr<_PLAYLIST_REC>> ResolveIdList(const std::string& user, const std::string& list);
 
 }  // namespace tunora_web
 

@@ -31,7 +31,7 @@ void Playlist(const Request& request) {
   bool shared = sharedText == "1";
 
   std::string path;
-  if (IPhoneCreateEmptyPlaylist(name, path, user.name, shared ? 1 : 0) != 1)
+  if (IPhoneCreateEmptyPlaylist(name, path, user.name, shared ? 1 : 0) != TUNORA_PLAYLIST_CREATED)
     throw HttpError(503, "The playlist could not be created.");
   // The file's path stays on the server.
   Json::Value body;

@@ -62,6 +62,13 @@ void RequireMethod(const Request& request, const std::string& method) {
     throw HttpError(405, "Use " + method + " for this request.", {"Allow: " + method});
 }
 
+void RequireReadMethod(const Request& request) {
+  if (request.method() != "GET" && request.method() != "HEAD")
+    throw HttpError(405, "Use GET for this request.", {"Allow: GET, HEAD"});
+}
+
+bool IsHead(const Request& request) { return request.method() == "HEAD"; }
+
 void RequireSameOrigin() {
   std::string origin = Request::Variable("HTTP_ORIGIN");
   if (!origin.empty()) {
@@ -76,6 +83,18 @@ void RequireSameOrigin() {
 
 void RequireNoPathInfo(const Request& request) {
   if (!request.pathInfo().empty()) throw HttpError(404, "There is nothing at this address.");
+}
+
+int NumberParam(const Request& request, const char* name, int fallback, int low, int high) {
+  std::optional<std::string> text = request.Param(name);
+  if (!text) return fallback;
+  bool digits = !text->empty() && text->size() <= 9;
+  for (char c : *text) digits = digits && c >= '0' && c <= '9';
+  int value = digits ? std::stoi(*text) : -1;
+  if (value < low || value > high)
+    throw HttpError(400, std::string("\"") + name + "\" is a number from " + std::to_string(low) + " to " +
+                             std::to_string(high) + ".");
+  return value;
 }
 
 }  // namespace tunora_web

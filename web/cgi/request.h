@@ -42,6 +42,11 @@ class Request {
 // 405 unless the request uses method.
 void RequireMethod(const Request& request, const std::string& method);
 
+// 405 unless the request is a GET or a HEAD, which answers as a GET without
+// the body (players probe media with HEAD).
+void RequireReadMethod(const Request& request);
+bool IsHead(const Request& request);
+
 // 403 unless the request comes from a page of this server: Origin equal to
 // the server's own origin, or, without Origin, "Sec-Fetch-Site: same-origin".
 // The session cookie carries no attributes, so nothing else stops another
@@ -50,6 +55,10 @@ void RequireSameOrigin();
 
 // 404 for a path below the program (".../session.cgi/x").
 void RequireNoPathInfo(const Request& request);
+
+// A whole-number parameter from low to high, fallback when it is missing;
+// 400 naming the range for anything else.
+int NumberParam(const Request& request, const char* name, int fallback, int low, int high);
 
 }  // namespace tunora_web
 

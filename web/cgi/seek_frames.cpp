@@ -29,17 +29,18 @@ int32_t FramesForSeconds(const std::string& path, double seconds) {
   reader->file = file;
   MPEG_HEADER header;
   memset(&header, 0, sizeof header);
-  int found = 0;
+  int found = TUNORA_MPEG_HEADER_NONE;
   if (fseeko(file, 0, SEEK_END) == 0) {
     reader->fileLength = ftello(file);
     // A rejected sync leaves the search on it: step past and look again.
-    for (int tries = 0; found != 1 && tries < 4096 && position < reader->fileLength - 10; ++tries) {
+    for (int tries = 0;
+         found != TUNORA_MPEG_HEADER_FOUND && tries < 4096 && position < reader->fileLength - 10; ++tries) {
       found = ParseMPEG(reader.get(), &position, &header);
-      if (found != 1) ++position;
+      if (found != TUNORA_MPEG_HEADER_FOUND) ++position;
     }
   }
   fclose(file);
-  if (found != 1 || header.sampleRate <= 0) return -1;
+  if (found != TUNORA_MPEG_HEADER_FOUND || header.sampleRate <= 0) return -1;
   double frames = floor(seconds * header.sampleRate / SamplesPerFrame(header));
   return frames > INT32_MAX ? INT32_MAX : static_cast<int32_t>(frames);
 }

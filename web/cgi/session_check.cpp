@@ -6,25 +6,20 @@
 namespace tunora_web {
 
 bool LooksLikeSessionId(const std::string& id) {
-  if (id.size() != 13) return false;
-  for (char c : id) {
-    bool ok =
-        c == '.' || c == '/' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    if (!ok) return false;
-  }
-  return true;
+  if (id.size() != TUNORA_SESSION_ID_LENGTH) return false;
+  return id.find_first_not_of(SZ_SESSION_ID_ALPHABET) == std::string::npos;
 }
 
 bool CheckSession(const std::string& sessionId, SessionUser& user) {
   if (!LooksLikeSessionId(sessionId)) return false;
-  // Larger than a whole session record (747 characters), so the name is
-  // never cut: a cut name could be another account's.
-  char name[1024] = {};
+  // As large as a whole session record, so the name is never cut: a cut
+  // name could be another account's.
+  char name[TUNORA_SESSION_RECORD_SIZE] = {};
   int result = TunoraIphoneIsAuthorized(sessionId.c_str(), name, sizeof name);
-  if (result != 1 && result != 2) return false;
+  if (result != TUNORA_AUTHORIZED_USER && result != TUNORA_AUTHORIZED_ADMIN) return false;
   user.sessionId = sessionId;
   user.name = name;
-  user.administrator = result == 2;
+  user.administrator = result == TUNORA_AUTHORIZED_ADMIN;
   return true;
 }
 

@@ -17,8 +17,8 @@ struct SessionUser {
   bool administrator = false;
 };
 
-// The session id as the library draws them: 13 characters of '.', '/',
-// digits and letters. Anything else is no session of ours.
+// The session id as the library draws them (SZ_SESSION_ID_ALPHABET,
+// TUNORA_SESSION_ID_LENGTH). Anything else is no session of ours.
 bool LooksLikeSessionId(const std::string& id);
 
 // The user of a live session, or nothing.

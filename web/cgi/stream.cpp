@@ -2,21 +2,19 @@
 // user, with byte ranges; with t, from the frame boundary the library's seek
 // offset gives for that playing time.
 #include <errno.h>
-#include <fcntl.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tunora_iphone.h"
 #include "web/cgi/answer.h"
 #include "web/cgi/byte_range.h"
 #include "web/cgi/http_error.h"
-#include "web/cgi/media_lookup.h"
 #include "web/cgi/program.h"
 #include "web/cgi/seek_frames.h"
 #include "web/cgi/session_check.h"
+#include "web/cgi/song_file.h"
 
 namespace tunora_web {
 namespace {
@@ -31,18 +29,6 @@ double ParseSeconds(const std::string& text) {
     throw HttpError(400, "The time is a number of seconds.");
   return seconds;
 }
-
-class OpenFile {
- public:
-  explicit OpenFile(const char* path) : fd_(open(path, O_RDONLY | O_CLOEXEC)) {}
-  ~OpenFile() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 void SendBytes(int fd, int64_t first, int64_t last) {
   static char buffer[64 * 1024];
@@ -59,27 +45,23 @@ void SendBytes(int fd, int64_t first, int64_t last) {
 }
 
 void Stream(const Request& request) {
-  RequireMethod(request, "GET");
+  RequireReadMethod(request);
   RequireNoPathInfo(request);
   SessionUser user = RequireSession(request);
-  std::unique_ptr<_PLAYLIST_REC> song = ResolvePlayable(user.name, request.RequiredParam("id"));
+  std::string id = request.RequiredParam("id");
   std::optional<std::string> time = request.Param("t");
   double seconds = time ? ParseSeconds(*time) : 0;
-
-  // The path comes from the music library, never from the request.
-  const char* path = song->szPath;
-  OpenFile file(path);
-  struct stat status;
-  if (file.fd() < 0 || fstat(file.fd(), &status) != 0 || !S_ISREG(status.st_mode))
-    throw HttpError(404, "The song's file is missing.");
-  int64_t size = status.st_size;
+  SongFile song = OpenPlayableSong(user.name, id);
+  // The library's seek reads the file that was checked, through its descriptor.
+  std::string path = song.DescriptorPath();
+  int64_t size = song.size();
 
   std::vector<std::string> headers = {"Accept-Ranges: bytes"};
   int64_t start = 0;
   if (time) {
     int32_t frames = FramesForSeconds(path, seconds);
     if (frames < 0) throw HttpError(400, "This song cannot be played from a given time.");
-    start = GetSeekOffset(path, frames);
+    start = GetSeekOffset(path.c_str(), frames);
     if (start > size) start = size;
     headers.push_back("X-Tunora-Seek-Frames: " + std::to_string(frames));
     headers.push_back("X-Tunora-Start-Offset: " + std::to_string(start));
@@ -93,14 +75,14 @@ void Stream(const Request& request) {
   int status206 = range.kind == ByteRange::kPart ? 206 : 200;
   WriteHeader("Status: " + StatusText(status206));
   WriteHeader("Content-Type: audio/mpeg");
-  WriteHeader("Cache-Control: private, no-store");
+  WriteHeader("Cache-Control: no-store");
   WriteHeader("Content-Length: " + std::to_string(range.last - range.first + 1));
   if (status206 == 206)
     WriteHeader("Content-Range: bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) +
                 "/" + std::to_string(length));
   for (const std::string& line : headers) WriteHeader(line);
-  fputs("\r\n", stdout);
-  SendBytes(file.fd(), start + range.first, start + range.last);
+  EndHeaders();
+  if (!IsHead(request)) SendBytes(song.fd(), start + range.first, start + range.last);
 }
 
 }  // namespace

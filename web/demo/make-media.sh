@@ -11,6 +11,8 @@ set -euo pipefail
 out=${1:?usage: make-media.sh DIR}
 stamp=$(sha256sum "$0" | cut -c1-16)
 if [ -f "$out/.made-by" ] && [ "$(cat "$out/.made-by")" = "$stamp" ]; then exit 0; fi
+total=$(grep -c '^song ' "$0")
+echo "making the demo music in $out: $total songs, once (about half a minute)"
 rm -rf "$out"
 mkdir -p "$out/covers" "$out/shared" "$out/alice" "$out/radio"
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
@@ -37,9 +39,12 @@ song() {
 
 # Waits for the songs started in the background; any failure ends the script.
 pids=()
+made=0
 wait_all() {
   for pid in "${pids[@]}"; do wait "$pid"; done
+  made=$((made + ${#pids[@]}))
   pids=()
+  echo "  $made of $total songs made"
 }
 
 cover first-hours 'First Hours' 0x2a6f97 0xf4a261

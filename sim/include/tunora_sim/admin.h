@@ -83,6 +83,67 @@ uint32_t AddSong(const SongSpec& spec);
 std::vector<uint32_t> AddSongs(const std::vector<SongSpec>& specs);
 std::vector<SongSpec> ListSongs(const std::string& owner);  // owner "" = shared
 
+// --- the catalogue, a page at a time -----------------------------------------
+
+// What the web front end lists and searches: the shared library and, when
+// personalOwner names a user, that user's personal library. Every call is a
+// few indexed queries, so a page costs about the same in a library of ten
+// songs and of a hundred thousand; counts, grouping and order come from the
+// database.
+struct CatalogScope {
+  std::string personalOwner;  // "" lists the shared library only
+};
+
+struct ListedSong {
+  std::string owner;  // "" for a shared song, else the personal library's user
+  uint32_t id = 0;
+  std::string title, artist, album, genre, composer;
+  std::string folder;  // below its library's folder; "" for a file at its top
+  uint32_t duration = 0, track = 0;
+};
+
+// The fields songs are grouped by. A folder group is one folder of one
+// library: its owner says which.
+enum class SongField { kAlbum, kArtist, kComposer, kGenre, kFolder };
+
+struct SongGroup {
+  std::string value;  // the field's text, "" for songs without one
+  std::string owner;  // kFolder only
+  uint32_t count = 0;
+  // One song of the group (the lowest id of the first library holding one), for its cover.
+  std::string coverOwner;
+  uint32_t coverId = 0;
+};
+
+template <typename Row>
+struct CatalogPage {
+  uint64_t total = 0;  // rows in the whole list
+  std::vector<Row> rows;
+};
+
+// Every song, by title, artist, library and id.
+CatalogPage<ListedSong> CatalogSongs(const CatalogScope& scope, uint32_t offset, uint32_t limit);
+// The songs of one group (owner: kFolder only), by album, track, title.
+CatalogPage<ListedSong> CatalogSongsOf(const CatalogScope& scope, SongField field, const std::string& value,
+                                       const std::string& owner, uint32_t offset, uint32_t limit);
+// The groups of a field, by value (folders: personal ones first).
+CatalogPage<SongGroup> CatalogGroups(const CatalogScope& scope, SongField field, uint32_t offset,
+                                     uint32_t limit);
+// Albums by their newest song's arrival (its file's modification time when
+// it was added), newest first.
+CatalogPage<SongGroup> CatalogLatestAlbums(const CatalogScope& scope, uint32_t offset, uint32_t limit);
+// Up to count different songs drawn at random; total is the number of songs.
+CatalogPage<ListedSong> CatalogRandomSongs(const CatalogScope& scope, uint32_t count);
+
+struct CatalogMatches {
+  std::vector<ListedSong> songs;   // text in title, artist, album or composer; by title
+  std::vector<SongGroup> albums;   // text in the album's name; by name
+  std::vector<SongGroup> artists;  // text in the artist's name; by name
+};
+// Case- and accent-insensitive substring search, at most limit rows a list.
+// Text without a letter or digit matches nothing.
+CatalogMatches SearchCatalog(const CatalogScope& scope, const std::string& text, uint32_t limit);
+
 // --- playlists by number --------------------------------------------------
 
 struct PlaylistSpec {

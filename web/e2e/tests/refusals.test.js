@@ -76,7 +76,8 @@ test("a user cannot reach another user's personal library", async ({ playwright,
     ['GET', `stream.cgi?id=PersonalLibrary_${number}`],
     ['GET', `getcover.cgi/ebdart/${number}.jpg?library=personal`],
   ]);
-  expect(await unrefused(bob, cases, [400, 401])).toEqual([]);
+  // Not in his music: 400 for the queue, 404 (not available) for the media.
+  expect(await unrefused(bob, cases, [400, 401, 404])).toEqual([]);
   await bob.dispose();
 });
 

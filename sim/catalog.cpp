@@ -1,0 +1,242 @@
+// The catalogue's pages, each a few indexed queries: the web front end never
+// loads a whole library to show twenty rows of it.
+#include <algorithm>
+#include <random>
+#include <set>
+
+#include "database.h"
+#include "folded_text.h"
+#include "tunora_sim/admin.h"
+
+namespace tunora_sim {
+
+using detail::Database;
+using detail::Statement;
+
+namespace {
+
+// ?1 is always the personal library's owner ("" adds nothing to the shared one).
+const char kInScope[] = "songs.library IN ('', ?1)";
+const char kListedColumns[] =
+    "songs.library, songs.id, songs.title, songs.artist, songs.album, songs.genre, songs.composer, "
+    "songs.folder, songs.duration, songs.track";
+const char kSongOrder[] = "songs.title, songs.artist, songs.library, songs.id";
+const char kGroupSongOrder[] = "songs.album, songs.track, songs.title, songs.library, songs.id";
+
+std::string Sql(std::initializer_list<std::string> pieces) {
+  std::string sql;
+  for (const std::string& piece : pieces) sql += piece;
+  return sql;
+}
+
+const char* ColumnOf(SongField field) {
+  switch (field) {
+    case SongField::kAlbum:
+      return "songs.album";
+    case SongField::kArtist:
+      return "songs.artist";
+    case SongField::kComposer:
+      return "songs.composer";
+    case SongField::kGenre:
+      return "songs.genre";
+    case SongField::kFolder:
+      return "songs.folder";
+  }
+  return "songs.album";
+}
+
+ListedSong Listed(const Statement& row, int first = 0) {
+  ListedSong song;
+  song.owner = row.Text(first);
+  song.id = static_cast<uint32_t>(row.Int(first + 1));
+  song.title = row.Text(first + 2);
+  song.artist = row.Text(first + 3);
+  song.album = row.Text(first + 4);
+  song.genre = row.Text(first + 5);
+  song.composer = row.Text(first + 6);
+  song.folder = row.Text(first + 7);
+  song.duration = static_cast<uint32_t>(row.Int(first + 8));
+  song.track = static_cast<uint32_t>(row.Int(first + 9));
+  return song;
+}
+
+uint64_t CountOf(Statement& count) { return count.Step() ? static_cast<uint64_t>(count.Int(0)) : 0; }
+
+// The song whose cover stands for a group: shared songs first, then by id.
+void FillCover(const Database& db, const CatalogScope& scope, SongField field, SongGroup& group) {
+  std::string sql =
+      field == SongField::kFolder
+          ? "SELECT library, id FROM songs WHERE library = ?3 AND folder = ?2"
+          : Sql({"SELECT library, id FROM songs WHERE ", ColumnOf(field), " = ?2 AND ", kInScope});
+  Statement cover(db, (sql + " ORDER BY library, id LIMIT 1").c_str());
+  if (field != SongField::kFolder) cover.Bind(1, scope.personalOwner);
+  cover.Bind(2, group.value);
+  if (field == SongField::kFolder) cover.Bind(3, group.owner);
+  if (!cover.Step()) return;
+  group.coverOwner = cover.Text(0);
+  group.coverId = static_cast<uint32_t>(cover.Int(1));
+}
+
+std::vector<SongGroup> ReadGroups(const Database& db, const CatalogScope& scope, SongField field,
+                                  Statement& query) {
+  std::vector<SongGroup> groups;
+  while (query.Step()) {
+    SongGroup group;
+    group.value = query.Text(0);
+    group.count = static_cast<uint32_t>(query.Int(1));
+    if (field == SongField::kFolder) group.owner = query.Text(2);
+    groups.push_back(group);
+  }
+  for (SongGroup& group : groups) FillCover(db, scope, field, group);
+  return groups;
+}
+
+std::string Phrase(const std::string& folded) { return "\"" + folded + "\""; }
+
+}  // namespace
+
+CatalogPage<ListedSong> CatalogSongs(const CatalogScope& scope, uint32_t offset, uint32_t limit) {
+  Database db(true);
+  CatalogPage<ListedSong> page;
+  Statement total(db, Sql({"SELECT COUNT(*) FROM songs WHERE ", kInScope}).c_str());
+  page.total = CountOf(total.Bind(1, scope.personalOwner));
+  Statement query(db, Sql({"SELECT ", kListedColumns, " FROM songs WHERE ", kInScope, " ORDER BY ",
+                           kSongOrder, " LIMIT ?2 OFFSET ?3"})
+                          .c_str());
+  query.Bind(1, scope.personalOwner).Bind(2, limit).Bind(3, offset);
+  while (query.Step()) page.rows.push_back(Listed(query));
+  return page;
+}
+
+CatalogPage<ListedSong> CatalogSongsOf(const CatalogScope& scope, SongField field, const std::string& value,
+                                       const std::string& owner, uint32_t offset, uint32_t limit) {
+  Database db(true);
+  // A folder belongs to one library: the shared one or the scope's personal one.
+  std::string where = field == SongField::kFolder
+                          ? Sql({kInScope, " AND songs.library = ?3 AND songs.folder = ?2"})
+                          : Sql({kInScope, " AND ", ColumnOf(field), " = ?2"});
+  CatalogPage<ListedSong> page;
+  Statement total(db, ("SELECT COUNT(*) FROM songs WHERE " + where).c_str());
+  total.Bind(1, scope.personalOwner).Bind(2, value);
+  if (field == SongField::kFolder) total.Bind(3, owner);
+  page.total = CountOf(total);
+  Statement query(db, Sql({"SELECT ", kListedColumns, " FROM songs WHERE ", where, " ORDER BY ",
+                           kGroupSongOrder, " LIMIT ?4 OFFSET ?5"})
+                          .c_str());
+  query.Bind(1, scope.personalOwner).Bind(2, value).Bind(4, limit).Bind(5, offset);
+  if (field == SongField::kFolder) query.Bind(3, owner);
+  while (query.Step()) page.rows.push_back(Listed(query));
+  return page;
+}
+
+CatalogPage<SongGroup> CatalogGroups(const CatalogScope& scope, SongField field, uint32_t offset,
+                                     uint32_t limit) {
+  Database db(true);
+  bool folders = field == SongField::kFolder;
+  std::string key = folders ? "songs.folder, songs.library" : ColumnOf(field);
+  std::string order = folders ? "songs.library = '', songs.folder" : ColumnOf(field);
+  CatalogPage<SongGroup> page;
+  Statement total(
+      db,
+      Sql({"SELECT COUNT(*) FROM (SELECT 1 FROM songs WHERE ", kInScope, " GROUP BY ", key, ")"}).c_str());
+  page.total = CountOf(total.Bind(1, scope.personalOwner));
+  // Value, count and, for folders, the library: the columns ReadGroups reads.
+  std::string columns = folders ? "songs.folder, COUNT(*), songs.library" : key + ", COUNT(*)";
+  Statement query(db, Sql({"SELECT ", columns, " FROM songs WHERE ", kInScope, " GROUP BY ", key,
+                           " ORDER BY ", order, " LIMIT ?2 OFFSET ?3"})
+                          .c_str());
+  query.Bind(1, scope.personalOwner).Bind(2, limit).Bind(3, offset);
+  page.rows = ReadGroups(db, scope, field, query);
+  return page;
+}
+
+CatalogPage<SongGroup> CatalogLatestAlbums(const CatalogScope& scope, uint32_t offset, uint32_t limit) {
+  Database db(true);
+  CatalogPage<SongGroup> page;
+  Statement total(
+      db,
+      Sql({"SELECT COUNT(*) FROM (SELECT 1 FROM songs WHERE ", kInScope, " GROUP BY songs.album)"}).c_str());
+  page.total = CountOf(total.Bind(1, scope.personalOwner));
+  Statement query(db,
+                  Sql({"SELECT songs.album, COUNT(*), MAX(songs.added) AS newest FROM songs WHERE ", kInScope,
+                       " GROUP BY songs.album ORDER BY newest DESC, songs.album LIMIT ?2 OFFSET ?3"})
+                      .c_str());
+  query.Bind(1, scope.personalOwner).Bind(2, limit).Bind(3, offset);
+  page.rows = ReadGroups(db, scope, SongField::kAlbum, query);
+  return page;
+}
+
+CatalogPage<ListedSong> CatalogRandomSongs(const CatalogScope& scope, uint32_t count) {
+  Database db(true);
+  CatalogPage<ListedSong> page;
+  Statement total(db, Sql({"SELECT COUNT(*) FROM songs WHERE ", kInScope}).c_str());
+  page.total = CountOf(total.Bind(1, scope.personalOwner));
+  std::mt19937_64 random(std::random_device{}());
+  // A library no larger than the draw is the draw, shuffled.
+  if (page.total <= count) {
+    Statement all(db, Sql({"SELECT ", kListedColumns, " FROM songs WHERE ", kInScope}).c_str());
+    all.Bind(1, scope.personalOwner);
+    while (all.Step()) page.rows.push_back(Listed(all));
+    std::shuffle(page.rows.begin(), page.rows.end(), random);
+    return page;
+  }
+  Statement bounds(db, "SELECT MIN(rowid), MAX(rowid) FROM songs");
+  if (!bounds.Step()) return page;
+  std::uniform_int_distribution<int64_t> row(bounds.Int(0), bounds.Int(1));
+  // Each draw takes the first song of the scope at or after a random row:
+  // a few index probes, where ORDER BY random() would sort the library.
+  Statement draw(db, Sql({"SELECT songs.rowid, ", kListedColumns, " FROM songs WHERE songs.rowid >= ?2 AND ",
+                          kInScope, " ORDER BY songs.rowid LIMIT 1"})
+                         .c_str());
+  std::set<int64_t> drawn;
+  for (uint32_t attempt = 0; page.rows.size() < count && attempt < count * 8; ++attempt) {
+    draw.Bind(1, scope.personalOwner).Bind(2, row(random));
+    if (draw.Step() && drawn.insert(draw.Int(0)).second) page.rows.push_back(Listed(draw, 1));
+    draw.Reset();
+  }
+  return page;
+}
+
+CatalogMatches SearchCatalog(const CatalogScope& scope, const std::string& text, uint32_t limit) {
+  Database db(true);
+  std::string folded = detail::TextFolder(db.handle()).Fold(text);
+  CatalogMatches matches;
+  if (folded.empty()) return matches;
+  // The trigram index answers three characters or more; a shorter text is
+  // looked for row by row in the folded texts (the scan stays in SQLite).
+  bool indexed = detail::CharacterCount(folded) >= 3;
+  const std::string join =
+      "FROM song_text CROSS JOIN songs ON songs.library = song_text.library AND songs.id = song_text.id "
+      "WHERE ";
+  const std::string scope_ = " AND song_text.library IN ('', ?1)";
+  auto condition = [&](const char* column) {
+    if (indexed) return std::string("song_text MATCH ?2");
+    if (column != nullptr) return std::string("instr(song_text.") + column + ", ?2)";
+    return std::string(
+        "(instr(song_text.title, ?2) OR instr(song_text.artist, ?2) OR instr(song_text.album, ?2) OR "
+        "instr(song_text.composer, ?2))");
+  };
+  auto pattern = [&](const char* column) {
+    if (!indexed) return folded;
+    return column != nullptr ? std::string(column) + " : " + Phrase(folded) : Phrase(folded);
+  };
+
+  Statement songs(db, Sql({"SELECT ", kListedColumns, " ", join, condition(nullptr), scope_, " ORDER BY ",
+                           kSongOrder, " LIMIT ?3"})
+                          .c_str());
+  songs.Bind(1, scope.personalOwner).Bind(2, pattern(nullptr)).Bind(3, limit);
+  while (songs.Step()) matches.songs.push_back(Listed(songs));
+
+  for (SongField field : {SongField::kAlbum, SongField::kArtist}) {
+    const char* column = field == SongField::kAlbum ? "album" : "artist";
+    std::string key = std::string("songs.") + column;
+    Statement groups(db, Sql({"SELECT ", key, ", COUNT(*) ", join, condition(column), scope_, " GROUP BY ",
+                              key, " ORDER BY ", key, " LIMIT ?3"})
+                             .c_str());
+    groups.Bind(1, scope.personalOwner).Bind(2, pattern(column)).Bind(3, limit);
+    (field == SongField::kAlbum ? matches.albums : matches.artists) = ReadGroups(db, scope, field, groups);
+  }
+  return matches;
+}
+
+}  // namespace tunora_sim
