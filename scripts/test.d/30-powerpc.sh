@@ -8,7 +8,7 @@
 set -euo pipefail
 jobs=$(nproc)
 dir=build/ppc
-bash scripts/ppc-build.sh "$dir"
+bash scripts/ppc-build.sh "$dir" -DTUNORA_WERROR=ON
 # The run proves something only if it runs the target's code.
 header=$(powerpc-linux-gnu-readelf -h "$dir/libtunora_iphone.so")
 for want in 'Class: *ELF32' 'Data: *.*big endian' 'Machine: *PowerPC$'; do
