@@ -31,3 +31,8 @@ if [ -x "$dir/web/cgi/login.cgi" ]; then
   echo "---- web load (bench/web)"
   bash "$top/bench/web/load-bench.sh" "${web[@]}" --build-dir "$dir"
 fi
+# Browse, search and queue on the demo library and on 50,000 generated songs.
+if [ -x "$dir/web/cgi/search.cgi" ]; then
+  echo "---- web catalogue (bench/web)"
+  bash "$top/bench/web/catalog-bench.sh" "${web[@]}" --build-dir "$dir"
+fi

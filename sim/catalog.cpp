@@ -17,6 +17,10 @@ namespace {
 
 // ?1 is always the personal library's owner ("" adds nothing to the shared one).
 const char kInScope[] = "songs.library IN ('', ?1)";
+// The same for a list in the order of another index (title, album, ...): the
+// unary + keeps SQLite from picking the library key and sorting the whole
+// library, which it otherwise does without table statistics.
+const char kInScopeByOrder[] = "+songs.library IN ('', ?1)";
 const char kListedColumns[] =
     "songs.library, songs.id, songs.title, songs.artist, songs.album, songs.genre, songs.composer, "
     "songs.folder, songs.duration, songs.track";
@@ -100,7 +104,7 @@ CatalogPage<ListedSong> CatalogSongs(const CatalogScope& scope, uint32_t offset,
   CatalogPage<ListedSong> page;
   Statement total(db, Sql({"SELECT COUNT(*) FROM songs WHERE ", kInScope}).c_str());
   page.total = CountOf(total.Bind(1, scope.personalOwner));
-  Statement query(db, Sql({"SELECT ", kListedColumns, " FROM songs WHERE ", kInScope, " ORDER BY ",
+  Statement query(db, Sql({"SELECT ", kListedColumns, " FROM songs WHERE ", kInScopeByOrder, " ORDER BY ",
                            kSongOrder, " LIMIT ?2 OFFSET ?3"})
                           .c_str());
   query.Bind(1, scope.personalOwner).Bind(2, limit).Bind(3, offset);
@@ -137,12 +141,12 @@ CatalogPage<SongGroup> CatalogGroups(const CatalogScope& scope, SongField field,
   std::string order = folders ? "songs.library = '', songs.folder" : ColumnOf(field);
   CatalogPage<SongGroup> page;
   Statement total(
-      db,
-      Sql({"SELECT COUNT(*) FROM (SELECT 1 FROM songs WHERE ", kInScope, " GROUP BY ", key, ")"}).c_str());
+      db, Sql({"SELECT COUNT(*) FROM (SELECT 1 FROM songs WHERE ", kInScopeByOrder, " GROUP BY ", key, ")"})
+              .c_str());
   page.total = CountOf(total.Bind(1, scope.personalOwner));
   // Value, count and, for folders, the library: the columns ReadGroups reads.
   std::string columns = folders ? "songs.folder, COUNT(*), songs.library" : key + ", COUNT(*)";
-  Statement query(db, Sql({"SELECT ", columns, " FROM songs WHERE ", kInScope, " GROUP BY ", key,
+  Statement query(db, Sql({"SELECT ", columns, " FROM songs WHERE ", kInScopeByOrder, " GROUP BY ", key,
                            " ORDER BY ", order, " LIMIT ?2 OFFSET ?3"})
                           .c_str());
   query.Bind(1, scope.personalOwner).Bind(2, limit).Bind(3, offset);
@@ -154,13 +158,13 @@ CatalogPage<SongGroup> CatalogLatestAlbums(const CatalogScope& scope, uint32_t o
   Database db(true);
   CatalogPage<SongGroup> page;
   Statement total(
-      db,
-      Sql({"SELECT COUNT(*) FROM (SELECT 1 FROM songs WHERE ", kInScope, " GROUP BY songs.album)"}).c_str());
+      db, Sql({"SELECT COUNT(*) FROM (SELECT 1 FROM songs WHERE ", kInScopeByOrder, " GROUP BY songs.album)"})
+              .c_str());
   page.total = CountOf(total.Bind(1, scope.personalOwner));
-  Statement query(db,
-                  Sql({"SELECT songs.album, COUNT(*), MAX(songs.added) AS newest FROM songs WHERE ", kInScope,
-                       " GROUP BY songs.album ORDER BY newest DESC, songs.album LIMIT ?2 OFFSET ?3"})
-                      .c_str());
+  Statement query(
+      db, Sql({"SELECT songs.album, COUNT(*), MAX(songs.added) AS newest FROM songs WHERE ", kInScopeByOrder,
+               " GROUP BY songs.album ORDER BY newest DESC, songs.album LIMIT ?2 OFFSET ?3"})
+              .c_str());
   query.Bind(1, scope.personalOwner).Bind(2, limit).Bind(3, offset);
   page.rows = ReadGroups(db, scope, SongField::kAlbum, query);
   return page;
@@ -221,20 +225,33 @@ CatalogMatches SearchCatalog(const CatalogScope& scope, const std::string& text,
     return column != nullptr ? std::string(column) + " : " + Phrase(folded) : Phrase(folded);
   };
 
-  Statement songs(db, Sql({"SELECT ", kListedColumns, " ", join, condition(nullptr), scope_, " ORDER BY ",
-                           kSongOrder, " LIMIT ?3"})
+  // The first matches the index gives, in title order: taking them all to
+  // sort would cost in proportion to how many songs hold the text.
+  Statement songs(db, Sql({"SELECT * FROM (SELECT ", kListedColumns, " ", join, condition(nullptr), scope_,
+                           " LIMIT ?3) AS songs ORDER BY ", kSongOrder})
                           .c_str());
   songs.Bind(1, scope.personalOwner).Bind(2, pattern(nullptr)).Bind(3, limit);
   while (songs.Step()) matches.songs.push_back(Listed(songs));
 
+  // The first groups whose name holds the text, by name, each counted whole.
   for (SongField field : {SongField::kAlbum, SongField::kArtist}) {
     const char* column = field == SongField::kAlbum ? "album" : "artist";
-    std::string key = std::string("songs.") + column;
-    Statement groups(db, Sql({"SELECT ", key, ", COUNT(*) ", join, condition(column), scope_, " GROUP BY ",
-                              key, " ORDER BY ", key, " LIMIT ?3"})
-                             .c_str());
-    groups.Bind(1, scope.personalOwner).Bind(2, pattern(column)).Bind(3, limit);
-    (field == SongField::kAlbum ? matches.albums : matches.artists) = ReadGroups(db, scope, field, groups);
+    Statement names(db, Sql({"SELECT value FROM (SELECT DISTINCT songs.", column, " AS value ", join,
+                             condition(column), scope_, " LIMIT ?3) ORDER BY value"})
+                            .c_str());
+    names.Bind(1, scope.personalOwner).Bind(2, pattern(column)).Bind(3, limit);
+    Statement count(
+        db, Sql({"SELECT COUNT(*) FROM songs WHERE ", ColumnOf(field), " = ?2 AND ", kInScope}).c_str());
+    std::vector<SongGroup>& groups = field == SongField::kAlbum ? matches.albums : matches.artists;
+    while (names.Step()) {
+      SongGroup group;
+      group.value = names.Text(0);
+      count.Bind(1, scope.personalOwner).Bind(2, group.value);
+      group.count = static_cast<uint32_t>(CountOf(count));
+      count.Reset();
+      FillCover(db, scope, field, group);
+      groups.push_back(group);
+    }
   }
   return matches;
 }

@@ -13,6 +13,8 @@ using detail::Transaction;
 
 namespace {
 
+constexpr size_t kBulkSongs = 1000;
+
 uint32_t InsertSong(const Database& db, const detail::TextFolder& folder, const SongSpec& given) {
   if (given.path.empty()) throw std::runtime_error("a song needs a file path");
   if (!given.owner.empty() && !detail::LoadUser(db, given.owner))
@@ -56,6 +58,9 @@ std::vector<uint32_t> AddSongs(const std::vector<SongSpec>& specs) {
   std::vector<uint32_t> ids;
   for (const SongSpec& spec : specs) ids.push_back(InsertSong(db, folder, spec));
   transaction.Commit();
+  // A bulk load writes its pages into the database file now, so the next
+  // processes do not each look through a log of megabytes.
+  if (specs.size() >= kBulkSongs) db.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
   return ids;
 }
 

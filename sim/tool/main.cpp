@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "commands.h"
+#include "generated_songs.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ struct Options {
   bool noPassword = false, noPrivilege = false, noMusic = false;
   uid_t uid = 0;
   tunora_sim::SongSpec song;
-  uint32_t songId = 0;
+  uint32_t songId = 0, generated = 0;
   tunora_sim::PlaylistSpec playlist;
   std::string list, station, operation;
   int result = 0, errorCode = 0;
@@ -60,6 +61,22 @@ void AddSongCommand(CLI::App& app, Options& o) {
     tunora_sim_tool::OpenRoot(o.root, false);
     if (cmd->count("--id") > 0) o.song.id = o.songId;
     std::cout << "song " << tunora_sim::AddSong(o.song) << "\n";
+  });
+}
+
+void AddGeneratedSongsCommand(CLI::App& app, Options& o) {
+  CLI::App* cmd = app.add_subcommand(
+      "add-generated-songs", "Add made-up songs (for benchmarks) over the files the library already holds");
+  cmd->add_option("count", o.generated, "How many songs")->required()->check(CLI::Range(1u, 1000000u));
+  cmd->add_option("--owner", o.song.owner, "Owner of a personal library (default: shared library)");
+  cmd->callback([&o] {
+    tunora_sim_tool::OpenRoot(o.root, false);
+    std::vector<std::string> paths;
+    for (const tunora_sim::SongSpec& song : tunora_sim::ListSongs(o.song.owner)) paths.push_back(song.path);
+    if (paths.empty())
+      throw std::runtime_error("the library holds no song whose file the new ones could use");
+    tunora_sim::AddSongs(tunora_sim_tool::GeneratedSongs(o.generated, o.song.owner, paths));
+    std::cout << o.generated << " songs added\n";
   });
 }
 
@@ -125,6 +142,7 @@ int main(int argc, char** argv) {
   });
   AddUserCommand(app, o);
   AddSongCommand(app, o);
+  AddGeneratedSongsCommand(app, o);
   AddPlaylistCommand(app, o);
   StationAndFaultCommands(app, o);
   app.add_subcommand("show", "Print the state of the simulator")->callback([&o] {

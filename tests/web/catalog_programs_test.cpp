@@ -107,7 +107,6 @@ TEST_F(CatalogPrograms, SearchIgnoresCaseAndAccentsInEveryText) {
       {"q=tune+OR+bus", "alice", {}, {}, {}},
       {"q=AND", "alice", {"2", "6", "1"}, {}, {"Band", "The AND Group"}},
       {"q=%22%22*", "alice", {}, {}, {}},  // nothing to look for
-      {"q=tune&limit=1", "alice", {"PersonalLibrary_1"}, {}, {}},
   };
   for (const auto& c : cases) {
     Json::Value answer = Search(c.query, c.user);
@@ -115,6 +114,16 @@ TEST_F(CatalogPrograms, SearchIgnoresCaseAndAccentsInEveryText) {
     EXPECT_EQ(Texts(answer["albums"], "value"), c.albums) << c.query << " for " << c.user;
     EXPECT_EQ(Texts(answer["artists"], "value"), c.artists) << c.query << " for " << c.user;
   }
+}
+
+TEST_F(CatalogPrograms, SearchGivesAtMostTheLimitOfEachList) {
+  Json::Value answer = Search("q=d&limit=2", "bob");
+  Strings songs = Texts(answer["songs"], "id");
+  ASSERT_EQ(songs.size(), 2u);
+  for (const std::string& id : songs) EXPECT_NE(id, "5") << "Blue Tram holds no d";
+  EXPECT_LT(answer["songs"][0]["title"].asString(), answer["songs"][1]["title"].asString()) << "by title";
+  EXPECT_EQ(answer["albums"].size(), 2u);
+  EXPECT_EQ(answer["artists"].size(), 2u);
 }
 
 TEST_F(CatalogPrograms, SearchResultsCarryWhatThePagePlaysAndOpens) {

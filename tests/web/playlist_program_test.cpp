@@ -50,8 +50,15 @@ TEST_F(PlaylistProgram, NamesThatAreNotPlainAreRefused) {
 }
 
 // A suite of its own: it hands the appliance to another account and
-// starts a new session file.
-class PrivilegedPrograms : public PlaylistProgram {};
+// starts a new session file, which it removes again for the suites after it.
+class PrivilegedPrograms : public PlaylistProgram {
+ protected:
+  static void TearDownTestSuite() {
+    std::filesystem::remove("/tmp/tunora_iphone.user");
+    std::filesystem::remove("/tmp/tunora_iphone.user.lock");
+    PlaylistProgram::TearDownTestSuite();
+  }
+};
 
 // As on the appliance: the programs work as an unprivileged account and
 // keep saved uid 0 for the library's run-as guard.
@@ -85,7 +92,25 @@ TEST_F(PrivilegedPrograms, RunAsTheConfiguredAccount) {
   create.cookie = answer.Header("Set-Cookie");
   CgiAnswer created = RunCgi("playlist.cgi", create, server);
   EXPECT_EQ(created.status, 200) << created.body;
-  EXPECT_TRUE(std::filesystem::exists(PersonalFolder() + "/Nightly.m3u"));
+  std::string nightly = PersonalFolder() + "/Nightly.m3u";
+  EXPECT_TRUE(std::filesystem::exists(nightly));
+
+  // An edit replaces the file; the new one keeps the owner, group and mode
+  // of the old one (here a user's own over the file share), which only the
+  // superuser can give: the program takes it back for that step alone.
+  uid_t alice = tunora_sim::FindUser("alice")->uid;
+  ASSERT_EQ(chown(nightly.c_str(), alice, 100), 0);
+  ASSERT_EQ(chmod(nightly.c_str(), 0644), 0);
+  CgiRequest add = create;
+  add.body = "playlist=library%2Falice%2FNightly&add=1";
+  CgiAnswer added = RunCgi("playlist.cgi", add, server);
+  EXPECT_EQ(added.status, 200) << added.body;
+  ASSERT_EQ(stat(nightly.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, alice);
+  EXPECT_EQ(status.st_gid, 100u);
+  EXPECT_EQ(status.st_mode & 07777, 0644u);
+  EXPECT_EQ(status.st_size, static_cast<off_t>(std::filesystem::file_size(nightly)));
+  EXPECT_NE(std::filesystem::file_size(nightly), 0u);
 
   CgiRequest unknown = login;
   server["TUNORA_CGI_USER"] = "no-such-account-here";

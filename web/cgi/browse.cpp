@@ -9,6 +9,7 @@
 #include "web/cgi/catalog_items.h"
 #include "web/cgi/http_error.h"
 #include "web/cgi/music_catalog.h"
+#include "web/cgi/playlist_browse.h"
 #include "web/cgi/program.h"
 #include "web/cgi/session_check.h"
 
@@ -141,6 +142,10 @@ Listing Items(const std::string& by, const std::optional<std::string>& value, co
     }
     // A fresh draw on every page: the page asks for one page of it.
     if (by == "musiclib_random") return SongListing(tunora_sim::CatalogRandomSongs(scope, page.limit));
+  }
+  if (by == kPlaylistsList) {
+    PlaylistListing playlists = BrowsePlaylists(user, value, page.offset, page.limit);
+    return {playlists.total, playlists.items};
   }
   if (by == "inetradio_sc") {
     if (!value) return Slice(Genres(), page);

@@ -1,31 +1,26 @@
-// POST playlist.cgi (name, shared): a new empty playlist of the session's
-// user, under the name the library picks ("Mix", then "Mix(1)", ...).
+// POST playlist.cgi: with name and shared, a new empty playlist of the
+// session's user under the name the library picks ("Mix", then "Mix(1)",
+// ...); with playlist=V, one change of that playlist: add=IDS, remove=INDEX,
+// move=INDEX&to=INDEX, rename=NAME or delete=1.
 #include "tunora_iphone.h"
 #include "web/cgi/answer.h"
 #include "web/cgi/http_error.h"
+#include "web/cgi/media_ids.h"
+#include "web/cgi/media_lookup.h"
+#include "web/cgi/playlist_files.h"
+#include "web/cgi/playlist_name.h"
 #include "web/cgi/program.h"
 #include "web/cgi/session_check.h"
 
 namespace tunora_web {
 namespace {
 
-// The name becomes a file name in a playlist folder: a plain one only.
-void CheckName(const std::string& name) {
-  if (name.empty()) throw HttpError(400, "Give the playlist a name.");
-  if (name.size() > 200) throw HttpError(400, "The name is too long (at most 200 bytes).");
-  if (name[0] == '.' || name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
-    throw HttpError(400, "A playlist name cannot start with '.' or hold '/' or '\\'.");
-  for (unsigned char c : name)
-    if (c < 0x20 || c == 0x7f) throw HttpError(400, "A playlist name cannot hold control characters.");
-}
+// At most as many as a queue holds.
+constexpr size_t kMaxAdded = 500;
 
-void Playlist(const Request& request) {
-  RequireMethod(request, "POST");
-  RequireNoPathInfo(request);
-  RequireSameOrigin();
-  SessionUser user = RequireSession(request);
+void Create(const Request& request, const SessionUser& user) {
   std::string name = request.RequiredParam("name");
-  CheckName(name);
+  CheckPlaylistName(name);
   std::string sharedText = request.Param("shared").value_or("0");
   if (sharedText != "0" && sharedText != "1") throw HttpError(400, "\"shared\" is 1 or 0.");
   bool shared = sharedText == "1";
@@ -38,7 +33,97 @@ void Playlist(const Request& request) {
   body["name"] = name;
   body["shared"] = shared;
   body["folder"] = shared ? "shared" : "personal";
+  std::optional<PlaylistId> id = PlaylistIdOfPath(user.name, path);
+  if (id) body["playlist"] = id->Value();
   WriteJson(200, body);
+}
+
+// An entry's place in the playlist: 0 to count - 1.
+size_t IndexParam(const Request& request, const char* name, size_t count) {
+  std::string text = request.RequiredParam(name);
+  bool digits = !text.empty() && text.size() <= 9;
+  for (char c : text) digits = digits && c >= '0' && c <= '9';
+  if (!digits || std::stoul(text) >= count)
+    throw HttpError(400, std::string("\"") + name + "\" is the place of an entry, from 0 to " +
+                             std::to_string(count == 0 ? 0 : count - 1) + ".");
+  return std::stoul(text);
+}
+
+void Add(const Request& request, const SessionUser& user, PlaylistEntries& entries) {
+  std::vector<std::string> ids = SplitIdList(request.RequiredParam("add"));
+  if (ids.empty()) throw HttpError(400, "Name the songs to add.");
+  if (ids.size() > kMaxAdded)
+    throw HttpError(400, "At most " + std::to_string(kMaxAdded) + " songs are added at once.");
+  for (const std::string& id : ids) {
+    MediaKind kind = KindOfMediaId(id);
+    if (kind != MediaKind::kSharedSong && kind != MediaKind::kPersonalSong)
+      throw HttpError(400, "Only songs go into a playlist: \"" + id.substr(0, 80) + "\" is none.");
+  }
+  if (entries.size() + ids.size() > kMaxPlaylistEntries)
+    throw HttpError(400, "A playlist holds at most " + std::to_string(kMaxPlaylistEntries) + " songs.");
+  for (MediaItem& item : ResolveMedia(user.name, ids)) {
+    item.record->pNext = nullptr;
+    entries.push_back(std::move(item.record));
+  }
+}
+
+void Edit(const Request& request, const SessionUser& user) {
+  std::vector<std::string> actions;
+  for (const char* action : {"add", "remove", "move", "rename", "delete"})
+    if (request.Param(action)) actions.push_back(action);
+  if (actions.size() != 1)
+    throw HttpError(400, "Say one change: add, remove, move (with to), rename or delete.");
+  const std::string& action = actions.front();
+
+  if (action == "delete" && request.Param("delete") != "1") throw HttpError(400, "\"delete\" is 1.");
+
+  PlaylistFile playlist(user.name, request.RequiredParam("playlist"));
+  playlist.LockForEdit();
+  if (action == "delete") {
+    playlist.Delete();
+    Json::Value body;
+    body["deleted"] = true;
+    WriteJson(200, body);
+    return;
+  }
+  size_t count = 0;
+  if (action == "rename") {
+    playlist.Rename(request.RequiredParam("rename"));
+    count = playlist.ReadResolved().size();
+  } else {
+    PlaylistEntries entries = playlist.ReadForEdit();
+    if (action == "add") {
+      Add(request, user, entries);
+    } else if (action == "remove") {
+      entries.erase(entries.begin() + static_cast<long>(IndexParam(request, "remove", entries.size())));
+    } else {
+      size_t from = IndexParam(request, "move", entries.size());
+      size_t to = IndexParam(request, "to", entries.size());
+      std::unique_ptr<_PLAYLIST_REC> moved = std::move(entries[from]);
+      entries.erase(entries.begin() + static_cast<long>(from));
+      entries.insert(entries.begin() + static_cast<long>(to), std::move(moved));
+    }
+    playlist.Write(entries);
+    count = entries.size();
+  }
+  Json::Value body;
+  body["playlist"] = playlist.id().Value();
+  body["name"] = playlist.id().name;
+  body["shared"] = playlist.id().shared();
+  body["count"] = static_cast<Json::UInt64>(count);
+  WriteJson(200, body);
+}
+
+void Playlist(const Request& request) {
+  RequireMethod(request, "POST");
+  RequireNoPathInfo(request);
+  RequireSameOrigin();
+  SessionUser user = RequireSession(request);
+  if (request.Param("playlist")) {
+    Edit(request, user);
+  } else {
+    Create(request, user);
+  }
 }
 
 }  // namespace

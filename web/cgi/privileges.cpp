@@ -24,4 +24,15 @@ void LowerPrivileges() {
     throw std::runtime_error(std::string("cannot switch to the account ") + account + ": " + strerror(errno));
 }
 
+bool GiveFileTo(int fd, uid_t owner, gid_t group) {
+  if (fchown(fd, owner, group) == 0) return true;
+  uid_t real, effective, saved;
+  if (getresuid(&real, &effective, &saved) != 0 || saved != 0 || effective == 0) return false;
+  if (setresuid(static_cast<uid_t>(-1), 0, static_cast<uid_t>(-1)) != 0) return false;
+  bool given = fchown(fd, owner, group) == 0;
+  // Nothing may go on as the superuser.
+  if (setresuid(static_cast<uid_t>(-1), effective, static_cast<uid_t>(-1)) != 0) abort();
+  return given;
+}
+
 }  // namespace tunora_web

@@ -10,12 +10,19 @@
 #ifndef TUNORA_WEB_PRIVILEGES_H
 #define TUNORA_WEB_PRIVILEGES_H
 
+#include <sys/types.h>
+
 namespace tunora_web {
 
 // Nothing to do unless running as root with TUNORA_CGI_USER set; throws
 // std::runtime_error when the switch fails, so no request runs as root by
 // mistake.
 void LowerPrivileges();
+
+// Gives the open file fd to owner and group. A program working as the CGI
+// account takes the superuser back (its saved uid 0) for that one call and
+// drops it again at once. False when the file could not be given.
+bool GiveFileTo(int fd, uid_t owner, gid_t group);
 
 }  // namespace tunora_web
 

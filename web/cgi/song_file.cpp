@@ -82,6 +82,16 @@ int OpenInside(const _PLAYLIST_REC& record, const std::string& folder, struct st
   return fd;
 }
 
+std::optional<SongFile> OpenInLibrary(const std::string& user, SongLibrary library,
+                                      const _PLAYLIST_REC& record) {
+  struct stat status;
+  int fd = OpenInside(record, LibraryFolder(user, library), status);
+  if (fd < 0) return std::nullopt;
+  auto copy = std::make_unique<_PLAYLIST_REC>(record);
+  copy->pNext = nullptr;
+  return SongFile(std::move(copy), library, fd, status.st_size);
+}
+
 }  // namespace
 
 SongFile::SongFile(std::unique_ptr<_PLAYLIST_REC> record, SongLibrary library, int fd, int64_t size)
@@ -120,12 +130,13 @@ std::optional<SongFile> OpenSongFile(const std::string& user, const std::string&
       break;
   }
   if (!library) return std::nullopt;
-  struct stat status;
-  int fd = OpenInside(record, LibraryFolder(user, *library), status);
-  if (fd < 0) return std::nullopt;
-  auto copy = std::make_unique<_PLAYLIST_REC>(record);
-  copy->pNext = nullptr;
-  return SongFile(std::move(copy), *library, fd, status.st_size);
+  return OpenInLibrary(user, *library, record);
+}
+
+std::optional<SongFile> OpenPlaylistEntry(const std::string& user, const _PLAYLIST_REC& entry) {
+  std::optional<SongLibrary> library = LibraryOfEntry(user, entry);
+  if (!library) return std::nullopt;
+  return OpenInLibrary(user, *library, entry);
 }
 
 std::optional<SongFile> OpenSongFile(const std::string& user, const std::string& id) {

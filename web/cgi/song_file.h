@@ -60,6 +60,11 @@ std::optional<SongFile> OpenSongFile(const std::string& user, const std::string&
 std::optional<SongFile> OpenSongFile(const std::string& user, const std::string& id,
                                      const _PLAYLIST_REC& record);
 
+// The same for an entry of a playlist file as the music library parses it
+// (with the songs the database knows filled in): browse lists a playlist's
+// entries without an id of their own.
+std::optional<SongFile> OpenPlaylistEntry(const std::string& user, const _PLAYLIST_REC& entry);
+
 // For the programs that answer with a song's bytes: 400 for a malformed id
 // or a station, 404 when the song is not available.
 SongFile OpenPlayableSong(const std::string& user, const std::string& id);

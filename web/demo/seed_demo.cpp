@@ -153,6 +153,8 @@ void Seed(const Options& o) {
   tunora_sim::PlaylistSpec mix;
   mix.kind = "shared";
   mix.name = "Demo Mix";
+  // In the shared music folder's playlist folder, where the phone lists them.
+  mix.path = (fs::path(o.root) / "music" / "shared" / "playlists" / "Demo Mix.m3u").string();
   mix.entries = {shared.at(0), shared.at(2), shared.at(4)};
   tunora_sim::AddPlaylist(mix);
   tunora_sim::PlaylistSpec trip;

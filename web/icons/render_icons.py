@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the menu icons and the radio thumbnail as SVG and renders each to
-the PNG path the menu tables and the radio records name, with headless
-Chromium. The PNGs are committed; run this again after changing a drawing:
+"""Draws the menu icons, the radio thumbnail and the home-screen icons as
+SVG and renders each to the PNG path the menu tables, the radio records and
+the web app manifest name, with headless Chromium. The PNGs are committed; run this again after changing a drawing:
 
     python3 web/icons/render_icons.py [--chromium /usr/bin/chromium]
 """
@@ -113,6 +113,21 @@ RADIO_THUMB = f"""<svg xmlns="http://www.w3.org/2000/svg" width="300" height="30
 </svg>"""
 
 
+# The home-screen icon: the songs tile's note. Phones round the corners
+# themselves, so the square is filled; the maskable one keeps the note
+# inside the middle 80 % that every mask shape leaves.
+def app_icon(size, maskable=False):
+    top, bottom = COLORS["audio_default_songs"]
+    scale = 0.8 if maskable else 1.0
+    offset = 48 * (1 - scale)
+    return f"""<svg xmlns="http://www.w3.org/2000/svg" width="{size}" height="{size}" viewBox="0 0 96 96">
+  <defs><linearGradient id="g" x1="0" y1="0" x2="0" y2="1">
+    <stop offset="0" stop-color="{top}"/><stop offset="1" stop-color="{bottom}"/></linearGradient></defs>
+  <rect width="96" height="96" fill="url(#g)"/>
+  <g transform="translate({offset} {offset}) scale({scale})">{GLYPHS["audio_default_songs"]}</g>
+</svg>"""
+
+
 def render(chromium, svg, size, target):
     target.parent.mkdir(parents=True, exist_ok=True)
     with tempfile.TemporaryDirectory() as work:
@@ -135,6 +150,9 @@ def main():
     for name in GLYPHS:
         render(args.chromium, tile(name), 96, IMAGES / "_1x" / f"{name}.png")
     render(args.chromium, RADIO_THUMB, 300, IMAGES / "iphone" / "thumb_inetradio.png")
+    for size in (180, 192, 512):
+        render(args.chromium, app_icon(size), size, IMAGES / "app" / f"icon_{size}.png")
+    render(args.chromium, app_icon(512, maskable=True), 512, IMAGES / "app" / "icon_maskable_512.png")
     return 0
 
 

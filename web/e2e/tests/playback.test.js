@@ -10,7 +10,8 @@ async function addFirst(page, selector) {
   const row = page.locator(selector).first();
   await expect(row).toBeVisible();
   const id = await row.getAttribute('data-id');
-  await row.locator('button.add').tap();
+  await row.locator('button.more').tap();
+  await page.locator('dialog.sheet').getByRole('button', { name: 'Add to queue', exact: true }).tap();
   await expect(page.locator('#toast')).toContainText('to the queue');
   return id;
 }

@@ -17,7 +17,9 @@ export class ApiError extends Error {
 async function send(url, options) {
   try {
     return await fetch(url, { credentials: 'same-origin', cache: 'no-store', ...options });
-  } catch {
+  } catch (error) {
+    // A request the page itself called off is no failure to report.
+    if (error.name === 'AbortError') throw error;
     throw new ApiError(0, 'The music server cannot be reached. Check the connection and try again.');
   }
 }
@@ -37,9 +39,9 @@ async function answer(response) {
   return body;
 }
 
-async function get(program, params = {}) {
+async function get(program, params = {}, signal = undefined) {
   const query = new URLSearchParams(params).toString();
-  return answer(await send(FOLDER + (query ? `${program}?${query}` : program)));
+  return answer(await send(FOLDER + (query ? `${program}?${query}` : program), { signal }));
 }
 
 // A same-origin fetch sends Origin and Sec-Fetch-Site itself, which is what
@@ -63,11 +65,15 @@ export function browse(by, value, offset = 0, limit = 50) {
 export const ID_SEPARATOR = '_VANOSPTR_';
 export const queue = (ids) => post('queue.cgi', { ids: ids.join(ID_SEPARATOR) });
 
-export const createPlaylist = (name, shared) => post('playlist.cgi', { name, shared: shared ? '1' : '0' });
+// Songs, albums and artists whose words hold the text; `signal` calls off
+// an answer that typing has made stale.
+export const search = (text, signal, limit = 20) => get('search.cgi', { q: text, limit: String(limit) }, signal);
 
-// The library writes web paths without the leading slash, relative to the
-// server's root rather than to this page.
-export function webPath(path) {
-  if (!path) return '';
-  return path.startsWith('/') || /^[a-z]+:/i.test(path) ? path : `/${path}`;
-}
+// A playlist is named by the opaque value its browse row carries.
+export const createPlaylist = (name, shared) => post('playlist.cgi', { name, shared: shared ? '1' : '0' });
+export const playlistAdd = (playlist, ids) => post('playlist.cgi', { playlist, add: ids.join(ID_SEPARATOR) });
+export const playlistRemove = (playlist, index) => post('playlist.cgi', { playlist, remove: String(index) });
+export const playlistMove = (playlist, from, to) =>
+  post('playlist.cgi', { playlist, move: String(from), to: String(to) });
+export const playlistRename = (playlist, name) => post('playlist.cgi', { playlist, rename: name });
+export const playlistDelete = (playlist) => post('playlist.cgi', { playlist, delete: '1' });

@@ -1,59 +1,72 @@
 // The page's shell: who is logged in, which screen shows, the bar at the top
 // and the small player at the bottom. Screens are chosen by the address's
 // hash, so the phone's back gesture walks back through them.
+//
+// Each screen is a function of what it uses, handed over here and nowhere
+// else: no screen imports the API or reaches for a shared page object. The
+// pieces there are to hand over:
+//   shell   setTitle, setActions, navigate, notify, fail, expired, logout, loggedIn
+//   api     the CGI programs (api.js)
+//   player  the queue and the audio element (player.js)
+//   queue   what a tap does to the queue: playList, playNext, addToQueue
+//   menu    the choices for a song or a list (play next, add to a playlist...)
+//   menus, user   the session's menus and who is logged in
+//
+// @typedef {Object} Screen   what a screen function answers
+// @property {string} name          body[data-screen]: for styles and tests
+// @property {HTMLElement} element  what shows in <main>
+// @property {HTMLElement} [heading]  where focus goes when the screen shows;
+//                                    the top bar's title when left out
+// @property {function(): void} [leave]  called once when the next screen
+//                                    replaces it: drop listeners, ignore late answers
 
 import * as api from './api.js';
 import { glyph, toast } from './dom.js';
 import { Player } from './player.js';
+import { bindLockScreen } from './lock_screen.js';
+import { keepQueue, restoreQueue } from './saved_queue.js';
+import { queueActions } from './queue_actions.js';
+import { songMenu } from './song_menu.js';
 import { loginScreen } from './views/login.js';
 import { homeScreen } from './views/home.js';
 import { browseScreen } from './views/browse.js';
 import { queueScreen } from './views/queue.js';
 import { nowPlayingScreen } from './views/nowplaying.js';
 import { playlistScreen } from './views/playlist.js';
+import { playlistsScreen } from './views/playlists.js';
+import { playlistOpenScreen } from './views/playlist_open.js';
 import { miniPlayer } from './views/miniplayer.js';
-import { keepQueue, restoreQueue } from './saved_queue.js';
 
 const view = document.getElementById('view');
 const title = document.getElementById('title');
 const backButton = document.getElementById('back');
 const actions = document.getElementById('actions');
 
-const app = {
-  api,
-  user: null,
-  menus: { root: [], radio: [] },
-  player: new Player(document.getElementById('audio')),
+const session = { user: null, menus: { root: [], radio: [] }, loginNote: null };
+const player = new Player(document.getElementById('audio'));
+
+const shell = {
+  setTitle(text) {
+    title.textContent = text;
+    document.title = text === 'Tunora' ? 'Tunora' : `${text} · Tunora`;
+  },
+  setActions(...buttons) {
+    actions.replaceChildren(...buttons);
+  },
   navigate(hash) {
     if (location.hash === hash) render();
     else location.hash = hash;
   },
-  // Resolves media ids through the server and puts them in the queue.
-  async enqueue(ids, { play = false } = {}) {
-    try {
-      const answer = await api.queue(ids);
-      const items = answer.items || [];
-      if (!items.length) {
-        toast('Nothing to add.');
-        return;
-      }
-      const first = app.player.add(items);
-      if (play) app.player.playAt(first);
-      else if (items.length === 1) toast(`Added “${items[0].title}” to the queue`);
-      else toast(`Added ${items.length} to the queue`);
-    } catch (error) {
-      app.fail(error);
-    }
-  },
+  notify: toast,
   // A dead session goes back to the login; answers whether it did.
   expired(error) {
     if (!(error instanceof api.ApiError && error.status === 401)) return false;
-    endSession('Your session has ended. Please log in again.');
+    endSession({ text: 'Your session has ended. Please log in again.', error: true });
     return true;
   },
   // Failures without a place on the screen show as a short note.
   fail(error) {
-    if (!app.expired(error)) toast(error.message || 'Something went wrong.');
+    if (!shell.expired(error)) toast(error.message || 'Something went wrong.');
   },
   async logout() {
     try {
@@ -64,48 +77,57 @@ const app = {
         return;
       }
     }
-    endSession('You are logged out.');
+    endSession({ text: 'You are logged out.', error: false });
   },
   async loggedIn(user) {
-    app.user = user;
+    session.user = user;
     await loadMenus();
+    restoreQueue(user.user, player);
     // The login leaves no entry behind to go back to.
     if (!location.hash || location.hash === '#/login') history.replaceState(null, '', '#/');
     render();
   },
-  setTitle(text) {
-    title.textContent = text;
-    document.title = text === 'Tunora' ? 'Tunora' : `${text} · Tunora`;
-  },
-  setActions(...buttons) {
-    actions.replaceChildren(...buttons);
-  },
-  loginMessage: '',
 };
 
-function endSession(message) {
-  app.user = null;
-  app.player.clear();
-  app.loginMessage = message;
-  app.navigate('#/login');
+const queue = queueActions({ api, player, notify: toast, fail: shell.fail });
+const menu = songMenu({ api, queue, notify: toast, fail: shell.fail });
+
+// The queue stays stored for the user's next login; the page forgets it.
+function endSession(note) {
+  session.user = null;
+  player.clear();
+  session.loginNote = note;
+  shell.navigate('#/login');
 }
 
 async function loadMenus() {
   const [root, radio] = await Promise.all([api.menu('root'), api.menu('radio')]);
-  app.menus = { root: root.items || [], radio: radio.items || [] };
+  session.menus = { root: root.items || [], radio: radio.items || [] };
 }
 
+const labelParam = (query) => new URLSearchParams(query || '').get('label');
+
 const routes = [
-  [/^#\/login$/, () => loginScreen(app)],
-  [/^#?\/?$/, () => homeScreen(app)],
+  [/^#\/login$/, () => {
+    const note = session.loginNote;
+    session.loginNote = null;
+    return loginScreen({ shell, api }, { note });
+  }],
+  [/^#?\/?$/, () => homeScreen({ shell, api, queue, player, menu, menus: session.menus, user: session.user })],
+  [/^#\/search(?:\?(.*))?$/, (query) => homeScreen(
+    { shell, api, queue, player, menu, menus: session.menus, user: session.user },
+    { query: new URLSearchParams(query || '').get('q') || '' })],
   // #/browse/BY, or #/browse/BY/VALUE?label=LABEL for one group of it.
-  [/^#\/browse\/([^/?]+)(?:\/([^?]*))?(?:\?(.*))?$/,
-    (by, value, query) => browseScreen(app, decodeURIComponent(by),
-                                       value === undefined ? null : decodeURIComponent(value),
-                                       new URLSearchParams(query || '').get('label'))],
-  [/^#\/queue$/, () => queueScreen(app)],
-  [/^#\/player$/, () => nowPlayingScreen(app)],
-  [/^#\/playlist$/, () => playlistScreen(app)],
+  [/^#\/browse\/([^/?]+)(?:\/([^?]*))?(?:\?(.*))?$/, (by, value, query) => browseScreen(
+    { shell, api, queue, player, menu, menus: session.menus },
+    { by: decodeURIComponent(by), value: value === undefined ? null : decodeURIComponent(value),
+      label: labelParam(query) })],
+  [/^#\/queue$/, () => queueScreen({ shell, player })],
+  [/^#\/player$/, () => nowPlayingScreen({ shell, player })],
+  [/^#\/playlist$/, () => playlistScreen({ shell, api })],
+  [/^#\/playlists$/, () => playlistsScreen({ shell, api })],
+  [/^#\/playlists\/([^?]+)(?:\?(.*))?$/, (value, query) => playlistOpenScreen(
+    { shell, api, queue, player, menu }, { value: decodeURIComponent(value), label: labelParam(query) })],
 ];
 
 let leaveScreen = null;
@@ -135,13 +157,14 @@ function findScreen(hash) {
 }
 
 // Shows the screen the hash names; an unknown hash shows the home screen,
-// and without a session only the login shows.
+// and without a session only the login shows. Focus goes to the new
+// screen's heading, so a screen reader starts reading there.
 function render() {
   if (leaveScreen) leaveScreen();
   leaveScreen = null;
-  if (!app.user && location.hash !== '#/login') history.replaceState(null, '', '#/login');
-  if (app.user && location.hash === '#/login') history.replaceState(null, '', '#/');
-  app.setActions();
+  if (!session.user && location.hash !== '#/login') history.replaceState(null, '', '#/login');
+  if (session.user && location.hash === '#/login') history.replaceState(null, '', '#/');
+  shell.setActions();
   let screen = findScreen(location.hash);
   if (!screen) {
     history.replaceState(null, '', '#/');
@@ -154,21 +177,25 @@ function render() {
   leaveScreen = screen.leave || null;
   miniBar.update();
   window.scrollTo(0, 0);
+  const heading = screen.heading || title;
+  heading.setAttribute('tabindex', '-1');
+  heading.focus({ preventScroll: true });
 }
 
 backButton.append(glyph('back'));
 backButton.addEventListener('click', () => {
   if (visited.length > 1) history.back();
-  else app.navigate('#/');
+  else shell.navigate('#/');
 });
 
-const miniBar = miniPlayer(app, document.getElementById('mini-player'));
-app.player.addEventListener('problem', (event) => toast(event.detail));
+const miniBar = miniPlayer({ player }, document.getElementById('mini-player'));
+player.addEventListener('problem', (event) => toast(event.detail));
 // The player's state on the page itself, for styles and for tests.
-const showState = () => { document.body.dataset.playerState = app.player.state; };
-app.player.addEventListener('state', showState);
+const showState = () => { document.body.dataset.playerState = player.state; };
+player.addEventListener('state', showState);
 showState();
-app.player.addEventListener('queue', () => keepQueue(app.user && app.user.user, app.player));
+keepQueue(() => (session.user ? session.user.user : null), player);
+bindLockScreen(player);
 window.addEventListener('hashchange', render);
 
 // The cookie carries no attributes, so the page can see whether it has one
@@ -176,12 +203,12 @@ window.addEventListener('hashchange', render);
 async function start() {
   if (/(?:^|;\s*)id=/.test(document.cookie)) {
     try {
-      app.user = await api.session();
+      session.user = await api.session();
       await loadMenus();
-      restoreQueue(app.user.user, app.player);
+      restoreQueue(session.user.user, player);
     } catch (error) {
-      app.user = null;
-      if (!(error instanceof api.ApiError && error.status === 401)) app.loginMessage = error.message;
+      session.user = null;
+      if (!(error instanceof api.ApiError && error.status === 401)) session.loginNote = { text: error.message, error: true };
     }
   }
   render();

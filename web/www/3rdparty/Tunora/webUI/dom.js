@@ -37,7 +37,20 @@ const GLYPHS = {
   plus: 'M12 5v14M5 12h14',
   close: 'M6 6l12 12M18 6L6 18',
   queue: 'M4 6h12M4 11h12M4 16h8M17 14v6M14 17h6',
+  more: 'M5 12h.01M12 12h.01M19 12h.01',
+  shuffle: 'M4 7h3c5 0 5 10 10 10h3M4 17h3c5 0 5-10 10-10h3M17 4l3 3-3 3M17 14l3 3-3 3',
+  repeat: 'M4 11V9a2 2 0 0 1 2-2h13l-3-3M20 13v2a2 2 0 0 1-2 2H5l3 3',
+  repeatOne: 'M4 11V9a2 2 0 0 1 2-2h13l-3-3M20 13v2a2 2 0 0 1-2 2H5l3 3M11 10.5l1.5-1v5',
+  up: 'M12 19V5M6 11l6-6 6 6',
+  down: 'M12 5v14M6 13l6 6 6-6',
+  grip: 'M9 6h.01M15 6h.01M9 12h.01M15 12h.01M9 18h.01M15 18h.01',
+  search: 'M10.5 17a6.5 6.5 0 1 0 0-13 6.5 6.5 0 0 0 0 13zM15.5 15.5L20 20',
+  list: 'M8 6h12M8 12h12M8 18h12M4 6h.01M4 12h.01M4 18h.01',
+  trash: 'M5 7h14M10 7V5h4v2M7 7l1 12h8l1-12',
+  edit: 'M4 20h4L19 9l-4-4L4 16zM13 7l4 4',
 };
+// Dots are drawn as round caps of a zero-length line, so they need a wider pen.
+const WIDE = new Set(['more', 'grip']);
 const FILLED = new Set(['play', 'pause', 'next', 'previous']);
 
 export function glyph(name) {
@@ -52,7 +65,7 @@ export function glyph(name) {
   } else {
     path.setAttribute('fill', 'none');
     path.setAttribute('stroke', 'currentColor');
-    path.setAttribute('stroke-width', '2');
+    path.setAttribute('stroke-width', WIDE.has(name) ? '3' : '2');
     path.setAttribute('stroke-linecap', 'round');
     path.setAttribute('stroke-linejoin', 'round');
   }
@@ -74,11 +87,27 @@ export function formatTime(seconds) {
   return `${Math.floor(minutes / 60)}:${String(minutes % 60).padStart(2, '0')}:${rest}`;
 }
 
+// A short note at the bottom. With an action (an undo), it stays longer and
+// takes taps while it shows.
 let toastTimer = 0;
-export function toast(message) {
+export function toast(message, action = null) {
   const box = document.getElementById('toast');
-  box.textContent = message;
+  box.replaceChildren(h('span', {}, message));
+  if (action) {
+    box.append(h('button', { type: 'button', class: 'toast-action', onclick: () => {
+      box.classList.remove('shown');
+      action.run();
+    } }, action.label));
+  }
+  box.classList.toggle('with-action', Boolean(action));
   box.classList.add('shown');
   clearTimeout(toastTimer);
-  toastTimer = setTimeout(() => box.classList.remove('shown'), 2600);
+  toastTimer = setTimeout(() => box.classList.remove('shown'), action ? 6000 : 2600);
+}
+
+// Assistive technology hears a change without focus moving to it.
+export function announce(message) {
+  const region = document.getElementById('announcer');
+  region.textContent = '';
+  setTimeout(() => { region.textContent = message; }, 50);
 }

@@ -2,10 +2,32 @@
 //
 // Seeking goes through the server: a stream asked for with t=SECONDS starts
 // on the frame at that time, and the element then counts from 0 again. The
-// player keeps that start itself, so the position it shows is the start
-// plus the element's own time.
+// player keeps that start itself, so the position it shows (and tells the
+// lock screen) is the start plus the element's own time.
+//
+// Events: "queue" (the entries, the current one or the modes changed),
+// "state" (idle, loading, playing, paused, error), "time", "problem".
 
-import { webPath } from './api.js';
+import { webPath } from './addresses.js';
+
+export const REPEAT_MODES = ['off', 'all', 'one'];
+
+// Each entry gets a key of its own, so the same song twice in the queue is
+// still two entries to move or remove.
+let lastKey = 0;
+function entry(item) {
+  lastKey += 1;
+  return { ...item, key: lastKey };
+}
+
+function shuffled(list) {
+  const copy = list.slice();
+  for (let i = copy.length - 1; i > 0; i -= 1) {
+    const j = Math.floor(Math.random() * (i + 1));
+    [copy[i], copy[j]] = [copy[j], copy[i]];
+  }
+  return copy;
+}
 
 export class Player extends EventTarget {
   constructor(audio) {
@@ -14,7 +36,11 @@ export class Player extends EventTarget {
     this.items = [];
     this.index = -1;
     this.start = 0;
-    this.state = 'idle';  // idle, loading, playing, paused, error
+    this.state = 'idle';
+    this.shuffle = false;
+    this.repeat = 'off';
+    // The keys in the order the queue had before shuffling, to go back to.
+    this.ordered = [];
     audio.addEventListener('playing', () => this.setState('playing'));
     audio.addEventListener('waiting', () => this.setState('loading'));
     audio.addEventListener('pause', () => {
@@ -29,7 +55,6 @@ export class Player extends EventTarget {
       const detail = title ? `“${title}” cannot be played.` : 'This cannot be played.';
       this.dispatchEvent(new CustomEvent('problem', { detail }));
     });
-    this.bindMediaSession();
   }
 
   get current() {
@@ -45,25 +70,62 @@ export class Player extends EventTarget {
     return item && item.seekable && item.duration > 0 ? item.duration : 0;
   }
 
-  // Appends records from queue.cgi; answers the index of the first new one.
-  add(items) {
-    const first = this.items.length;
-    this.items.push(...items);
-    this.changed();
-    return first;
+  get hasNext() {
+    return this.index + 1 < this.items.length || (this.repeat !== 'off' && this.items.length > 0);
   }
 
-  // Puts back a queue kept from before a reload, stopped at its entry.
-  restore(items, index) {
+  // The queue becomes `items` (records from queue.cgi), playing from `at`.
+  replace(items, at) {
     this.stop();
-    this.items = items;
-    this.index = index >= 0 && index < items.length ? index : -1;
+    const entries = items.map(entry);
+    this.ordered = entries.map((item) => item.key);
+    if (this.shuffle) {
+      const first = entries.splice(at, 1);
+      this.items = [...first, ...shuffled(entries)];
+      this.index = 0;
+    } else {
+      this.items = entries;
+      this.index = at;
+    }
+    this.load(0, true);
+    this.changed();
+  }
+
+  // Appends records; answers how many.
+  append(items) {
+    const entries = items.map(entry);
+    this.items.push(...entries);
+    this.ordered.push(...entries.map((item) => item.key));
+    this.changed();
+    return entries.length;
+  }
+
+  // Puts records right after the current entry (first, when nothing plays).
+  insertNext(items) {
+    const entries = items.map(entry);
+    const at = this.index + 1;
+    this.items.splice(at, 0, ...entries);
+    const current = this.current;
+    const orderedAt = current ? this.ordered.indexOf(current.key) + 1 : 0;
+    this.ordered.splice(orderedAt, 0, ...entries.map((item) => item.key));
+    this.changed();
+    return entries.length;
+  }
+
+  move(from, to) {
+    const last = this.items.length - 1;
+    if (from < 0 || from > last || to < 0 || to > last || from === to) return;
+    const playing = this.current;
+    const [moved] = this.items.splice(from, 1);
+    this.items.splice(to, 0, moved);
+    if (playing) this.index = this.items.indexOf(playing);
     this.changed();
   }
 
   remove(index) {
     if (index < 0 || index >= this.items.length) return;
-    this.items.splice(index, 1);
+    const [gone] = this.items.splice(index, 1);
+    this.ordered = this.ordered.filter((key) => key !== gone.key);
     if (index === this.index) {
       this.stop();
       this.index = -1;
@@ -73,10 +135,36 @@ export class Player extends EventTarget {
     this.changed();
   }
 
+  // What the queue was, for an undo; the position in the song included.
+  snapshot() {
+    return {
+      items: this.items.slice(), index: this.index, position: Math.floor(this.position), ordered: this.ordered.slice(),
+    };
+  }
+
+  // Empties the queue; answers the snapshot that brings it back.
   clear() {
+    const before = this.snapshot();
     this.stop();
     this.items = [];
+    this.ordered = [];
     this.index = -1;
+    this.changed();
+    return before;
+  }
+
+  // Puts back a queue kept from an undo or from before a reload, paused at
+  // its entry and position until play is pressed.
+  restore({ items, index, position = 0, ordered = null }) {
+    this.stop();
+    this.items = items.map((item) => (item.key ? item : entry(item)));
+    lastKey = Math.max(lastKey, ...this.items.map((item) => item.key));
+    const keys = this.items.map((item) => item.key);
+    this.ordered = Array.isArray(ordered) && ordered.length === keys.length && keys.every((key) => ordered.includes(key))
+      ? ordered.slice() : keys;
+    this.index = Number.isInteger(index) && index >= 0 && index < this.items.length ? index : -1;
+    const seekable = this.current && this.current.seekable && this.current.duration > 0;
+    this.start = seekable ? Math.max(0, Math.min(Math.floor(position), Math.floor(this.current.duration) - 1)) : 0;
     this.changed();
   }
 
@@ -87,23 +175,34 @@ export class Player extends EventTarget {
     this.changed();
   }
 
-  toggle() {
+  // Play and pause do what they say, whatever the state: the lock screen
+  // sends "play" to a player that may already play.
+  play() {
     if (!this.current) {
       if (this.items.length) this.playAt(0);
       return;
     }
-    if (this.state === 'playing' || this.state === 'loading') {
-      this.audio.pause();
-    } else if (this.state === 'error' || !this.audio.getAttribute('src')) {
-      this.load(this.start, true);
-    } else {
-      this.resume();
-    }
+    if (this.state === 'playing' || this.state === 'loading') return;
+    if (this.state === 'error' || !this.audio.getAttribute('src')) this.load(this.start, true);
+    else this.resume();
+  }
+
+  pause() {
+    if (this.current) this.audio.pause();
+  }
+
+  toggle() {
+    if (this.state === 'playing' || this.state === 'loading') this.pause();
+    else this.play();
   }
 
   next(automatic = false) {
-    if (this.index + 1 < this.items.length) {
+    if (automatic && this.repeat === 'one' && this.current) {
+      this.load(0, true);
+    } else if (this.index + 1 < this.items.length) {
       this.playAt(this.index + 1);
+    } else if (this.repeat !== 'off' && this.items.length) {
+      this.playAt(0);
     } else if (automatic) {
       this.stop();
       this.changed();
@@ -115,15 +214,42 @@ export class Player extends EventTarget {
       this.seek(0);
     } else if (this.index > 0) {
       this.playAt(this.index - 1);
+    } else if (this.repeat === 'all' && this.items.length > 1) {
+      this.playAt(this.items.length - 1);
+    } else if (this.duration) {
+      this.seek(0);
     }
   }
 
   // Restarts the stream at a whole second; live streams cannot seek.
   seek(seconds) {
-    if (!this.duration) return;
+    if (!this.duration || !Number.isFinite(seconds)) return;
     const target = Math.max(0, Math.min(Math.floor(seconds), Math.floor(this.duration) - 1));
-    const keepPlaying = this.state !== 'paused';
+    const keepPlaying = this.state !== 'paused' && this.state !== 'idle';
     this.load(target, keepPlaying);
+  }
+
+  // Shuffling reorders what comes after the current entry; turning it off
+  // puts the queue back in the order it had, with later additions in place.
+  setShuffle(on) {
+    if (on === this.shuffle) return;
+    this.shuffle = on;
+    if (on) {
+      const head = this.items.slice(0, this.index + 1);
+      this.items = [...head, ...shuffled(this.items.slice(this.index + 1))];
+    } else {
+      const rank = new Map(this.ordered.map((key, at) => [key, at]));
+      const playing = this.current;
+      this.items.sort((a, b) => rank.get(a.key) - rank.get(b.key));
+      if (playing) this.index = this.items.indexOf(playing);
+    }
+    this.changed();
+  }
+
+  setRepeat(mode) {
+    if (!REPEAT_MODES.includes(mode) || mode === this.repeat) return;
+    this.repeat = mode;
+    this.changed();
   }
 
   load(start, play) {
@@ -137,7 +263,7 @@ export class Player extends EventTarget {
     if (start > 0) url.searchParams.set('t', String(start));
     this.start = start;
     this.audio.src = url.pathname + url.search;
-    this.setMetadata(item);
+    this.dispatchEvent(new Event('time'));
     if (play) {
       this.setState('loading');
       this.resume();
@@ -172,32 +298,5 @@ export class Player extends EventTarget {
 
   changed() {
     this.dispatchEvent(new Event('queue'));
-  }
-
-  setMetadata(item) {
-    if (!('mediaSession' in navigator) || typeof MediaMetadata === 'undefined') return;
-    navigator.mediaSession.metadata = new MediaMetadata({
-      title: item.title || 'Untitled',
-      artwork: item.cover ? [{ src: webPath(item.cover) }] : [],
-    });
-  }
-
-  // The lock screen and headset buttons of the phone.
-  bindMediaSession() {
-    if (!('mediaSession' in navigator)) return;
-    const actions = {
-      play: () => this.toggle(),
-      pause: () => this.audio.pause(),
-      nexttrack: () => this.next(),
-      previoustrack: () => this.previous(),
-      seekto: (details) => this.seek(details.seekTime),
-    };
-    for (const [action, handler] of Object.entries(actions)) {
-      try {
-        navigator.mediaSession.setActionHandler(action, handler);
-      } catch {
-        // This browser does not offer that action.
-      }
-    }
   }
 }

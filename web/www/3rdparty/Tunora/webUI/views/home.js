@@ -1,8 +1,10 @@
-// The home screen: the root menu's ways into the library, the radio menu,
-// and playlist creation. Labels and icons come from menu.cgi.
+// The home screen: the search field, the root menu's ways into the
+// library, the radio menu and the playlists. Labels and icons come from
+// menu.cgi. While the field holds text, its results show instead.
 
 import { h, glyph } from '../dom.js';
-import { webPath } from '../api.js';
+import { webPath } from '../addresses.js';
+import { searchResults } from '../search_results.js';
 
 export function menuRow(item) {
   return h('li', {},
@@ -12,25 +14,41 @@ export function menuRow(item) {
       glyph('chevron')));
 }
 
-export function homeScreen(app) {
-  app.setTitle('Tunora');
-  app.setActions(h('button', { type: 'button', class: 'text-button', onclick: () => app.logout() }, 'Log out'));
-  const who = app.user.admin ? `${app.user.user} · administrator` : app.user.user;
-  const element = h('div', { class: 'home' },
+function linkRow(href, id, icon, label) {
+  return h('li', {},
+    h('a', { class: 'row menu-row', href, id },
+      h('span', { class: 'menu-icon badge-icon' }, glyph(icon)),
+      h('span', { class: 'row-text' }, h('span', { class: 'row-title' }, label)),
+      glyph('chevron')));
+}
+
+/** @param {{shell, api, queue, player, menu, menus, user}} uses */
+export function homeScreen(uses, { query = '' } = {}) {
+  const { shell, menus, user } = uses;
+  shell.setTitle('Tunora');
+  shell.setActions(h('button', { type: 'button', class: 'text-button', onclick: () => shell.logout() }, 'Log out'));
+  const who = user.admin ? `${user.user} · administrator` : user.user;
+  const library = h('div', { class: 'library' },
     h('p', { class: 'greeting muted' }, 'Logged in as ', h('strong', {}, who)),
     h('section', { class: 'group', 'aria-labelledby': 'library-heading' },
       h('h2', { id: 'library-heading', class: 'group-heading' }, 'Library'),
-      h('ul', { class: 'list card', id: 'root-menu' }, app.menus.root.map(menuRow))),
-    h('section', { class: 'group', 'aria-labelledby': 'radio-heading' },
-      h('h2', { id: 'radio-heading', class: 'group-heading' }, 'Radio'),
-      h('ul', { class: 'list card', id: 'radio-menu' }, app.menus.radio.map(menuRow))),
+      h('ul', { class: 'list card', id: 'root-menu' }, menus.root.map(menuRow))),
     h('section', { class: 'group', 'aria-labelledby': 'playlist-heading' },
       h('h2', { id: 'playlist-heading', class: 'group-heading' }, 'Playlists'),
       h('ul', { class: 'list card' },
-        h('li', {},
-          h('a', { class: 'row menu-row', href: '#/playlist', id: 'new-playlist' },
-            h('span', { class: 'menu-icon badge-icon' }, glyph('plus')),
-            h('span', { class: 'row-text' }, h('span', { class: 'row-title' }, 'New playlist')),
-            glyph('chevron'))))));
-  return { name: 'home', element };
+        linkRow('#/playlists', 'all-playlists', 'list', 'Your playlists'),
+        linkRow('#/playlist', 'new-playlist', 'plus', 'New playlist'))),
+    h('section', { class: 'group', 'aria-labelledby': 'radio-heading' },
+      h('h2', { id: 'radio-heading', class: 'group-heading' }, 'Radio'),
+      h('ul', { class: 'list card', id: 'radio-menu' }, menus.radio.map(menuRow))));
+  const results = searchResults(uses, {
+    onQuery(text) {
+      library.hidden = text !== '';
+      // The address keeps the search, so back from an album opened here returns to it.
+      history.replaceState(null, '', text ? `#/search?${new URLSearchParams({ q: text })}` : '#/');
+    },
+  });
+  const element = h('div', { class: 'home' }, results.element, library);
+  if (query) results.search(query);
+  return { name: 'home', element, leave: results.leave };
 }

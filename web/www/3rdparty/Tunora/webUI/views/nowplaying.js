@@ -1,21 +1,34 @@
-// The player screen: the cover large, the title, the seek bar and the
-// buttons. A live station has no seek bar.
+// The player screen: the cover large, title, artist and album, the seek bar
+// and the buttons. A live station has no seek bar, and says "Connecting…"
+// until its sound comes.
 
 import { h, glyph, iconButton, formatTime } from '../dom.js';
+import { coverUrl, pixelsFor } from '../addresses.js';
 
-export function nowPlayingScreen(app) {
-  const { player } = app;
-  app.setTitle('Now playing');
+const REPEAT_NEXT = { off: 'all', all: 'one', one: 'off' };
+const REPEAT_SAYS = { off: 'Repeat: off', all: 'Repeat: all', one: 'Repeat: this song' };
+
+/** @param {{shell, player}} uses */
+export function nowPlayingScreen({ shell, player }) {
+  shell.setTitle('Now playing');
   const cover = h('img', { class: 'cover', id: 'cover', alt: '', width: 320, height: 320 });
+  const frame = h('div', { class: 'cover-frame' }, cover);
   const title = h('h2', { class: 'track-title', id: 'track-title' });
-  const detail = h('p', { class: 'muted track-detail' });
+  const artist = h('p', { class: 'track-artist', id: 'track-artist' });
+  const album = h('p', { class: 'muted track-album', id: 'track-album' });
   const seek = h('input', { type: 'range', id: 'seek', min: 0, max: 0, step: 1, value: 0, 'aria-label': 'Position' });
   const elapsed = h('span', { id: 'elapsed' }, '0:00');
+  const status = h('span', { id: 'play-status', class: 'play-status', role: 'status' });
   const total = h('span', { id: 'total' }, '0:00');
   const playButton = h('button', { type: 'button', class: 'play-button', id: 'play', onclick: () => player.toggle() });
   const previous = iconButton('previous', 'Previous', () => player.previous());
+  previous.id = 'previous';
   const next = iconButton('next', 'Next', () => player.next());
   next.id = 'next';
+  const shuffle = iconButton('shuffle', 'Shuffle', () => player.setShuffle(!player.shuffle), 'mode');
+  shuffle.id = 'shuffle';
+  const repeat = iconButton('repeat', 'Repeat', () => player.setRepeat(REPEAT_NEXT[player.repeat]), 'mode');
+  repeat.id = 'repeat';
   let dragging = false;
 
   seek.addEventListener('input', () => {
@@ -38,31 +51,46 @@ export function nowPlayingScreen(app) {
   }
 
   function drawState() {
-    const playing = player.state === 'playing' || player.state === 'loading';
+    const { state } = player;
+    const playing = state === 'playing' || state === 'loading';
     playButton.replaceChildren(glyph(playing ? 'pause' : 'play'));
     playButton.setAttribute('aria-label', playing ? 'Pause' : 'Play');
-    playButton.classList.toggle('busy', player.state === 'loading');
+    playButton.classList.toggle('busy', state === 'loading');
+    const live = player.current && !player.current.seekable;
+    status.textContent = state === 'loading' ? (live ? 'Connecting…' : 'Loading…') : '';
+  }
+
+  // Asked at the size the frame shows, in the screen's own pixels.
+  function coverSource(item) {
+    return coverUrl(item.cover, pixelsFor(frame.getBoundingClientRect().width || 320));
   }
 
   function drawItem() {
     const item = player.current;
     if (!item) {
       title.textContent = player.items.length ? 'Ready to play' : 'Nothing is playing';
-      detail.textContent = player.items.length
-        ? 'Press play to start the queue.'
-        : 'Pick songs or a station from the library.';
+      artist.textContent = player.items.length ? 'Press play to start the queue.' : 'Pick songs or a station from the library.';
+      album.textContent = '';
       cover.removeAttribute('src');
       cover.hidden = true;
     } else {
       title.textContent = item.title || 'Untitled';
-      detail.textContent = item.seekable ? (item.bitrate ? `${item.bitrate} kbit/s` : '') : 'Live radio';
-      const src = app.api.webPath(item.cover);
-      if (cover.getAttribute('src') !== src) cover.src = src;
+      artist.textContent = item.seekable ? item.artist || 'Unknown artist' : 'Live radio';
+      album.textContent = item.seekable ? item.album || '' : (item.bitrate ? `${item.bitrate} kbit/s` : '');
+      if (frame.isConnected) {
+        const src = coverSource(item);
+        if (cover.getAttribute('src') !== src) cover.src = src;
+      }
       cover.hidden = false;
     }
     seek.disabled = !player.duration;
-    next.disabled = player.index + 1 >= player.items.length;
+    next.disabled = !player.hasNext;
     previous.disabled = !item;
+    shuffle.setAttribute('aria-pressed', String(player.shuffle));
+    repeat.replaceChildren(glyph(player.repeat === 'one' ? 'repeatOne' : 'repeat'));
+    repeat.setAttribute('aria-label', REPEAT_SAYS[player.repeat]);
+    repeat.dataset.mode = player.repeat;
+    repeat.setAttribute('aria-pressed', String(player.repeat !== 'off'));
     drawTime();
     drawState();
   }
@@ -70,13 +98,15 @@ export function nowPlayingScreen(app) {
   player.addEventListener('time', drawTime);
   player.addEventListener('state', drawState);
   player.addEventListener('queue', drawItem);
-  drawItem();
   const element = h('div', { class: 'now-playing' },
-    h('div', { class: 'cover-frame' }, cover),
-    title, detail,
-    h('div', { class: 'seek' }, seek, h('div', { class: 'times' }, elapsed, total)),
-    h('div', { class: 'controls' }, previous, playButton, next),
+    frame,
+    h('div', { class: 'track' }, title, artist, album),
+    h('div', { class: 'seek' }, seek, h('div', { class: 'times' }, elapsed, status, total)),
+    h('div', { class: 'controls' }, shuffle, previous, playButton, next, repeat),
     h('a', { class: 'text-button queue-link', href: '#/queue' }, glyph('queue'), 'Queue'));
+  // The frame has its size once the screen is on the page.
+  requestAnimationFrame(drawItem);
+  drawItem();
   return {
     name: 'player',
     element,

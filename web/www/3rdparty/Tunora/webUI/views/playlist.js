@@ -1,10 +1,12 @@
 // Creating an empty playlist. The server picks a free name ("Mix", then
 // "Mix(1)"), so the screen shows the name it answered with.
 
-import { h } from '../dom.js';
+import { h, glyph } from '../dom.js';
+import { playlistHash } from './playlists.js';
 
-export function playlistScreen(app) {
-  app.setTitle('New playlist');
+/** @param {{shell, api}} uses */
+export function playlistScreen({ shell, api }) {
+  shell.setTitle('New playlist');
   const name = h('input', { id: 'playlist-name', name: 'name', type: 'text', required: true, maxlength: 200,
                             autocomplete: 'off', placeholder: 'Road trip' });
   const personal = h('input', { type: 'radio', name: 'where', value: 'personal', id: 'where-personal', checked: true });
@@ -28,16 +30,20 @@ export function playlistScreen(app) {
     }
     submit.disabled = true;
     try {
-      const answer = await app.api.createPlaylist(wanted, shared.checked);
+      const answer = await api.createPlaylist(wanted, shared.checked);
       const where = answer.shared ? 'shared playlists' : 'your playlists';
+      const text = h('span', { class: 'row-text' },
+        h('span', { class: 'row-title playlist-name' }, answer.name),
+        h('span', { class: 'row-detail' }, `Created in ${where}`));
       created.hidden = false;
-      created.append(h('li', { class: 'row created' },
-        h('span', { class: 'row-text' },
-          h('span', { class: 'row-title playlist-name' }, answer.name),
-          h('span', { class: 'row-detail' }, `Created in ${where}`))));
+      // The new playlist opens from here, to fill it.
+      created.append(h('li', {}, answer.playlist
+        ? h('a', { class: 'row created', href: playlistHash({ value: answer.playlist, label: answer.name }) },
+          text, glyph('chevron'))
+        : h('span', { class: 'row created' }, text)));
       name.value = '';
     } catch (error) {
-      if (!app.expired(error)) message.textContent = error.message;
+      if (!shell.expired(error)) message.textContent = error.message;
     } finally {
       submit.disabled = false;
     }

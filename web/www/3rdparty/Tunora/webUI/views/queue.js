@@ -1,40 +1,81 @@
-// The queue: what plays next, in order. Tapping an entry plays it.
+// The queue: what plays next, in order. Tapping an entry plays it; its grip
+// drags it elsewhere, and its up and down buttons move it one place for
+// whoever cannot drag. Clearing can be undone for a few seconds.
 
-import { h, iconButton, formatTime } from '../dom.js';
+import { h, iconButton, formatTime, announce } from '../dom.js';
+import { grip, enableDrag } from '../reorder.js';
+import { thumb } from '../rows.js';
 
 function describe(item) {
   if (!item.seekable) return item.bitrate ? `Radio · ${item.bitrate} kbit/s` : 'Radio';
-  const parts = [];
+  const parts = [[item.artist, item.album].filter(Boolean).join(' · ')];
   if (item.duration > 0) parts.push(formatTime(item.duration));
-  if (item.bitrate) parts.push(`${item.bitrate} kbit/s`);
-  return parts.join(' · ');
+  return parts.filter(Boolean).join(' · ');
 }
 
-export function queueScreen(app) {
-  const { player } = app;
-  app.setTitle('Queue');
+/** @param {{shell, player}} uses */
+export function queueScreen({ shell, player }) {
+  shell.setTitle('Queue');
   const list = h('ol', { class: 'list card', id: 'queue-list' });
   const empty = h('p', { class: 'muted status' }, 'The queue is empty. Add songs or stations from the library.');
-  const clear = h('button', { type: 'button', class: 'text-button', onclick: () => player.clear() }, 'Clear');
+  const clear = h('button', { type: 'button', class: 'text-button', id: 'clear-queue' }, 'Clear');
 
-  function draw() {
-    empty.hidden = player.items.length > 0;
-    clear.hidden = player.items.length === 0;
-    list.replaceChildren(...player.items.map((item, index) => {
-      const current = index === player.index;
-      return h('li', { class: current ? 'row playable current' : 'row playable', dataset: { id: item.id } },
-        h('button', { type: 'button', class: 'row-main', 'aria-current': current ? 'true' : null,
-                      onclick: () => { player.playAt(index); app.navigate('#/player'); } },
-          h('img', { class: 'thumb', src: app.api.webPath(item.cover), alt: '', width: 44, height: 44,
-                     loading: 'lazy' }),
-          h('span', { class: 'row-text' },
-            h('span', { class: 'row-title' }, item.title || 'Untitled'),
-            h('span', { class: 'row-detail' }, describe(item)))),
-        iconButton('close', `Remove “${item.title || 'Untitled'}”`, () => player.remove(index), 'remove'));
-    }));
+  clear.addEventListener('click', () => {
+    const before = player.clear();
+    shell.notify('Queue cleared', { label: 'Undo', run: () => player.restore(before) });
+  });
+
+  function move(from, to) {
+    const title = player.items[from].title || 'Untitled';
+    player.move(from, to);
+    announce(`“${title}” moved to place ${to + 1} of ${player.items.length}`);
   }
 
-  app.setActions(clear);
+  function row(item, index) {
+    const title = item.title || 'Untitled';
+    const current = index === player.index;
+    const last = player.items.length - 1;
+    const up = iconButton('up', `Move “${title}” up`, () => move(index, index - 1), 'move-up');
+    const down = iconButton('down', `Move “${title}” down`, () => move(index, index + 1), 'move-down');
+    up.disabled = index === 0;
+    down.disabled = index === last;
+    return h('li', { class: current ? 'row playable current' : 'row playable', dataset: { id: item.id } },
+      grip(),
+      h('button', { type: 'button', class: 'row-main', 'aria-current': current ? 'true' : 'false',
+                    onclick: () => { player.playAt(index); shell.navigate('#/player'); } },
+        thumb(item.cover),
+        h('span', { class: 'row-text' },
+          h('span', { class: 'row-title' }, title),
+          h('span', { class: 'row-detail' }, describe(item)))),
+      h('span', { class: 'row-buttons' }, up, down,
+        iconButton('close', `Remove “${title}”`, () => player.remove(index), 'remove')));
+  }
+
+  function draw() {
+    // A redraw must not lose the keyboard's place on a move button.
+    const focused = document.activeElement;
+    const focusedRow = list.contains(focused) ? focused.closest('li') : null;
+    const focusedKey = focusedRow ? keys.get(focusedRow) : null;
+    const focusedClass = focused && focused.classList ? [...focused.classList].find((name) => name.startsWith('move-') || name === 'remove') : null;
+    empty.hidden = player.items.length > 0;
+    clear.hidden = player.items.length === 0;
+    keys = new Map();
+    list.replaceChildren(...player.items.map((item, index) => {
+      const element = row(item, index);
+      keys.set(element, item.key);
+      return element;
+    }));
+    if (focusedKey !== null && focusedClass) {
+      const again = [...keys].find(([, key]) => key === focusedKey);
+      const button = again && again[0].querySelector(`.${focusedClass}`);
+      if (button && !button.disabled) button.focus();
+      else if (again) again[0].querySelector('.row-main').focus();
+    }
+  }
+
+  let keys = new Map();
+  enableDrag(list, move);
+  shell.setActions(clear);
   player.addEventListener('queue', draw);
   draw();
   return { name: 'queue', element: h('div', { class: 'queue' }, empty, list),

@@ -1,0 +1,112 @@
+// The playlists of a user as the web front end edits them: the .m3u files
+// of the playlist folders (the shared one, the personal library's and the
+// preference folder's), read and written through the music library.
+//
+// A playlist is named to the page by an opaque value, "shared/NAME",
+// "library/OWNER/NAME" or "preference/OWNER/NAME": which folder, whose, and
+// the file name without ".m3u". The owner is in the value so that another
+// user's personal playlist is refused (403) rather than looked up in the
+// asking user's folder.
+#ifndef TUNORA_WEB_PLAYLIST_FILES_H
+#define TUNORA_WEB_PLAYLIST_FILES_H
+
+#include <sys/types.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/playlist_rec.h"
+
+namespace tunora_web {
+
+// Which playlist folder: the shared music folder's, the personal library's,
+// or the user's preference folder's (personal playlists of a user without a
+// personal library, and those the library finds by name).
+enum class PlaylistPlace { kShared, kLibrary, kPreference };
+
+struct PlaylistId {
+  PlaylistPlace place = PlaylistPlace::kShared;
+  std::string owner;  // empty for a shared playlist
+  std::string name;   // the file name without ".m3u"
+
+  bool shared() const { return place == PlaylistPlace::kShared; }
+  std::string Value() const;
+};
+
+// The id a value names, or nothing when it is not of the three forms.
+std::optional<PlaylistId> ParsePlaylistValue(const std::string& value);
+
+// A playlist's entries as the music library parses them, in file order.
+using PlaylistEntries = std::vector<std::unique_ptr<_PLAYLIST_REC>>;
+
+// Most entries a playlist may reach through the web front end.
+constexpr size_t kMaxPlaylistEntries = 5000;
+
+// The id of the playlist file at path (as creation reports it), or nothing
+// when path lies in none of the user's playlist folders.
+std::optional<PlaylistId> PlaylistIdOfPath(const std::string& user, const std::string& path);
+
+struct PlaylistSummary {
+  PlaylistId id;
+  size_t count = 0;
+};
+
+// The user's personal playlists, then the shared ones, each by name. Files
+// whose names the front end would refuse, links and other non-files are left out.
+std::vector<PlaylistSummary> ListPlaylists(const std::string& user);
+
+// One playlist of the user's folders, its folder held open, so every later
+// step works on that folder even if a path on the way is swapped.
+class PlaylistFile {
+ public:
+  // 400 for a malformed value or one naming no playlist, 403 for another
+  // user's personal playlist.
+  PlaylistFile(const std::string& user, const std::string& value);
+  PlaylistFile(const PlaylistFile&) = delete;
+  PlaylistFile& operator=(const PlaylistFile&) = delete;
+  ~PlaylistFile();
+
+  const PlaylistId& id() const { return id_; }
+
+  // Entries with the songs the music database knows filled in (for listing).
+  PlaylistEntries ReadResolved() const;
+
+  // Holds the folder's edit lock until the object goes: edits of one folder
+  // run one at a time, each reading the file it then replaces. 503 when
+  // another edit keeps the lock for long; 400 when the playlist went meanwhile.
+  void LockForEdit();
+
+  // The entries as the file has them, for rewriting. 503 when the music
+  // library does not give back every entry of the file (nothing then gets
+  // rewritten, so nothing is lost).
+  PlaylistEntries ReadForEdit() const;
+
+  // Replaces the file whole: a new file written by the music library beside
+  // it, then renamed over it, so a reader sees the old or the new playlist,
+  // never part of one. Registers it with the music database as creation does.
+  void Write(PlaylistEntries& entries);
+
+  // The same playlist under another name in its folder; 400 when that name
+  // is taken.
+  void Rename(const std::string& newName);
+
+  void Delete();
+
+ private:
+  std::string FileName() const { return id_.name + ".m3u"; }
+  std::string Path() const { return folder_ + "/" + FileName(); }
+  void Register(int fd) const;
+
+  std::string user_;
+  uid_t userId_;
+  PlaylistId id_;
+  std::string folder_;
+  int folderFd_ = -1;
+  bool locked_ = false;
+};
+
+}  // namespace tunora_web
+
+#endif

@@ -1,0 +1,72 @@
+// The choices for one song or a whole list, besides playing it: play it
+// next, add it to the queue, add it to a playlist (a new one too).
+
+import { h } from './dom.js';
+import { openSheet } from './action_sheet.js';
+
+export function songMenu({ api, queue, notify, fail }) {
+  async function addToPlaylist(playlist, name, ids) {
+    try {
+      await api.playlistAdd(playlist, ids);
+      notify(ids.length === 1 ? `Added to “${name}”` : `Added ${ids.length} songs to “${name}”`);
+    } catch (error) {
+      fail(error);
+    }
+  }
+
+  // A name field at the foot of the sheet: a new personal playlist with the songs in it.
+  function newPlaylistForm(ids) {
+    return (close) => {
+      const name = h('input', { type: 'text', id: 'sheet-playlist-name', maxlength: 200, autocomplete: 'off',
+                                placeholder: 'New playlist', 'aria-label': 'New playlist name' });
+      const onsubmit = async (event) => {
+        event.preventDefault();
+        const wanted = name.value.trim();
+        if (!wanted) {
+          name.focus();
+          return;
+        }
+        close();
+        try {
+          const created = await api.createPlaylist(wanted, false);
+          await addToPlaylist(created.playlist, created.name, ids);
+        } catch (error) {
+          fail(error);
+        }
+      };
+      return h('form', { class: 'sheet-form', onsubmit }, name,
+        h('button', { type: 'submit', class: 'primary' }, 'Create'));
+    };
+  }
+
+  async function choosePlaylist(ids) {
+    let answer;
+    try {
+      answer = await api.browse('playlists', null, 0, 200);
+    } catch (error) {
+      fail(error);
+      return;
+    }
+    const choices = (answer.items || []).map((item) => ({
+      label: item.shared ? `${item.label} (shared)` : item.label,
+      run: () => addToPlaylist(item.value, item.label, ids),
+    }));
+    await openSheet('Add to playlist', choices, { extra: newPlaylistForm(ids) });
+  }
+
+  return {
+    // `ids` of the songs; `heading` says what they are ("Blue Tram", "12 songs").
+    open(heading, ids) {
+      const songs = ids.filter(Boolean);
+      const choices = [
+        { label: 'Play next', run: () => queue.playNext(songs) },
+        { label: 'Add to queue', run: () => queue.addToQueue(songs) },
+      ];
+      // Stations are no playlist entries.
+      if (songs.every((id) => !id.startsWith('inetradio_'))) {
+        choices.push({ label: 'Add to playlist…', run: () => choosePlaylist(songs) });
+      }
+      return openSheet(heading, choices);
+    },
+  };
+}
