@@ -425,7 +425,7 @@ run_parallel build_jsoncpp build_googletest build_libxcrypt build_mpg123 build_s
   build_cgicc build_web_libraries
 # libtool's archives name the staging folder, and nothing here needs them.
 # Nor the libraries' own programs and their documentation.
-rm -rf "$stage"/usr/lib/*.la "$stage/usr/share/man" "$stage/usr/share/doc" "$stage/usr/bin"
+rm -rf "${stage:?}"/usr/lib/*.la "$stage/usr/share/man" "$stage/usr/share/doc" "$stage/usr/bin"
 if grep -rlI "$work" "$stage" >&2; then
   log "the files above name the staging folder"
   exit 1
