@@ -17,17 +17,21 @@ inline const char* IdListSeparator(const std::string& list) {
                                                               : SZ_ID_LIST_SHORT_SEPARATOR;
 }
 
-// Every piece between separators, empty ones included, as the library
-// sees them; an empty text is one empty id.
-inline std::vector<std::string> SplitIdList(const std::string& list) {
-  const std::string separator = IdListSeparator(list);
-  std::vector<std::string> ids;
+// Every piece of text between occurrences of separator, empty ones
+// included: one piece for a text without it.
+inline std::vector<std::string> SplitAt(const std::string& text, const std::string& separator) {
+  std::vector<std::string> pieces;
   for (size_t start = 0;;) {
-    size_t end = list.find(separator, start);
-    ids.push_back(list.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) return ids;
+    size_t end = text.find(separator, start);
+    pieces.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return pieces;
     start = end + separator.size();
   }
+}
+
+// The ids as the library sees them; an empty text is one empty id.
+inline std::vector<std::string> SplitIdList(const std::string& list) {
+  return SplitAt(list, IdListSeparator(list));
 }
 
 inline std::string JoinIdList(const std::vector<std::string>& ids) {

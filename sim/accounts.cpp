@@ -5,6 +5,7 @@
 #include "password.h"
 #include "platform/system_sdk.h"
 #include "platform_call.h"
+#include "state_files.h"
 #include "tunora_sim/error_codes.h"
 #include "users_table.h"
 
@@ -44,6 +45,29 @@ Lookup FindAccount(const char* userName, UserRow& row, int unknownCode) {
 // has no account and -1 when the lookup itself failed.
 int AnswerWithoutAccount(Lookup lookup) { return lookup == Lookup::kNoUser ? 0 : -1; }
 
+// The rights of the named user from the rights file, else from the
+// database; records the error state when that fails.
+Lookup FindRights(const char* userName, tunora_sim::detail::Rights& rights) {
+  if (userName == nullptr) {
+    SIM_ERROR(tunora_sim::kErrBadParameter);
+    return Lookup::kFailed;
+  }
+  switch (tunora_sim::detail::LookUpRights(userName, rights)) {
+    case tunora_sim::detail::Answer::kFound:
+      return Lookup::kFound;
+    case tunora_sim::detail::Answer::kAbsent:
+      SIM_ERROR(tunora_sim::kErrUnknownUser);
+      return Lookup::kNoUser;
+    case tunora_sim::detail::Answer::kNoFile:
+      break;
+  }
+  UserRow row;
+  Lookup lookup = FindAccount(userName, row, tunora_sim::kErrUnknownUser);
+  rights.appPrivilege = row.info.spec.appPrivilege;
+  rights.administrator = row.info.spec.administrator;
+  return lookup;
+}
+
 }  // namespace
 
 extern "C" {
@@ -78,18 +102,18 @@ int VLIBAppPrivUserHas(const char* userName, const char* privilegeId, const char
     SIM_ERROR(tunora_sim::kErrBadParameter);
     return -1;
   }
-  UserRow row;
-  Lookup lookup = FindAccount(userName, row, tunora_sim::kErrUnknownUser);
+  tunora_sim::detail::Rights rights;
+  Lookup lookup = FindRights(userName, rights);
   if (lookup != Lookup::kFound) return AnswerWithoutAccount(lookup);
-  return row.info.spec.appPrivilege && strcmp(privilegeId, kApplicationPrivilege) == 0 ? 1 : 0;
+  return rights.appPrivilege && strcmp(privilegeId, kApplicationPrivilege) == 0 ? 1 : 0;
 }
 
 // 1 administrator, 0 not, -1 error (also for a name without an account).
 int VLIBGroupIsAdminGroupMem(const char* userName, int flags) {
   if (auto fault = BeginCall(Call("VLIBGroupIsAdminGroupMem").Text(userName).Number(flags))) return *fault;
-  UserRow row;
-  if (FindAccount(userName, row, tunora_sim::kErrUnknownUser) != Lookup::kFound) return -1;
-  return row.info.spec.administrator ? 1 : 0;
+  tunora_sim::detail::Rights rights;
+  if (FindRights(userName, rights) != Lookup::kFound) return -1;
+  return rights.administrator ? 1 : 0;
 }
 
 // (uid_t)-1 for a name without an account: chown(2) then leaves the owner

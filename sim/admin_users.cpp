@@ -3,6 +3,7 @@
 #include "database.h"
 #include "files.h"
 #include "password.h"
+#include "state_files.h"
 #include "users_table.h"
 
 namespace tunora_sim {
@@ -72,7 +73,7 @@ uid_t AddUser(const UserSpec& given) {
   insert.Bind(3, spec.password.empty() ? std::string() : detail::HashPassword(spec.password));
   BindFlags(insert, spec, 4);
   insert.Step();
-  transaction.Commit();
+  detail::CommitWithStateFiles(db, transaction);
   return uid;
 }
 
@@ -96,7 +97,7 @@ void UpdateUser(const UserSpec& given) {
     Statement renumber(db, "UPDATE users SET uid = ? WHERE name = ?");
     renumber.Bind(1, static_cast<int64_t>(*spec.uid)).Bind(2, spec.name).Step();
   }
-  transaction.Commit();
+  detail::CommitWithStateFiles(db, transaction);
 }
 
 // The account goes with its personal songs and playlists; files stay.
@@ -110,7 +111,7 @@ void RemoveUser(const std::string& name) {
     Statement remove(db, sql);
     remove.Bind(1, name).Step();
   }
-  transaction.Commit();
+  detail::CommitWithStateFiles(db, transaction);
 }
 
 std::optional<UserInfo> FindUser(const std::string& name) {

@@ -49,6 +49,11 @@ const char* ColumnOf(SongField field) {
   return "songs.album";
 }
 
+// The field's name in song_groups, the table of groups and their counts.
+std::string GroupField(SongField field) { return std::string(ColumnOf(field)).substr(6); }
+
+const char kGroupsInScope[] = "song_groups.library IN ('', ?1)";
+
 ListedSong Listed(const Statement& row, int first = 0) {
   ListedSong song;
   song.owner = row.Text(first);
@@ -66,20 +71,43 @@ ListedSong Listed(const Statement& row, int first = 0) {
 
 uint64_t CountOf(Statement& count) { return count.Step() ? static_cast<uint64_t>(count.Int(0)) : 0; }
 
-// The song whose cover stands for a group: shared songs first, then by id.
-void FillCover(const Database& db, const CatalogScope& scope, SongField field, SongGroup& group) {
-  std::string sql =
-      field == SongField::kFolder
-          ? "SELECT library, id FROM songs WHERE library = ?3 AND folder = ?2"
-          : Sql({"SELECT library, id FROM songs WHERE ", ColumnOf(field), " = ?2 AND ", kInScope});
-  Statement cover(db, (sql + " ORDER BY library, id LIMIT 1").c_str());
-  if (field != SongField::kFolder) cover.Bind(1, scope.personalOwner);
-  cover.Bind(2, group.value);
-  if (field == SongField::kFolder) cover.Bind(3, group.owner);
-  if (!cover.Step()) return;
-  group.coverOwner = cover.Text(0);
-  group.coverId = static_cast<uint32_t>(cover.Int(1));
+// The songs of the scope, from their libraries' counts.
+uint64_t SongCount(const Database& db, const CatalogScope& scope) {
+  Statement total(
+      db, Sql({"SELECT COALESCE(SUM(songs), 0) FROM song_groups WHERE field = 'library' AND value = '' "
+               "AND ",
+               kGroupsInScope})
+              .c_str());
+  return CountOf(total.Bind(1, scope.personalOwner));
 }
+
+// The song whose cover stands for a group: shared songs first, then by id.
+// One prepared statement for all the groups of a page.
+class CoverFinder {
+ public:
+  CoverFinder(const Database& db, const CatalogScope& scope, SongField field)
+      : folders_(field == SongField::kFolder), scope_(scope), cover_(db, Query(field).c_str()) {}
+
+  void Fill(SongGroup& group) {
+    cover_.Bind(1, folders_ ? group.owner : scope_.personalOwner).Bind(2, group.value);
+    if (cover_.Step()) {
+      group.coverOwner = cover_.Text(0);
+      group.coverId = static_cast<uint32_t>(cover_.Int(1));
+    }
+    cover_.Reset();
+  }
+
+ private:
+  static std::string Query(SongField field) {
+    std::string where = field == SongField::kFolder ? "library = ?1 AND folder = ?2"
+                                                    : Sql({ColumnOf(field), " = ?2 AND ", kInScope});
+    return "SELECT library, id FROM songs WHERE " + where + " ORDER BY library, id LIMIT 1";
+  }
+
+  bool folders_;
+  const CatalogScope& scope_;
+  Statement cover_;
+};
 
 std::vector<SongGroup> ReadGroups(const Database& db, const CatalogScope& scope, SongField field,
                                   Statement& query) {
@@ -91,7 +119,8 @@ std::vector<SongGroup> ReadGroups(const Database& db, const CatalogScope& scope,
     if (field == SongField::kFolder) group.owner = query.Text(2);
     groups.push_back(group);
   }
-  for (SongGroup& group : groups) FillCover(db, scope, field, group);
+  CoverFinder covers(db, scope, field);
+  for (SongGroup& group : groups) covers.Fill(group);
   return groups;
 }
 
@@ -102,8 +131,7 @@ std::string Phrase(const std::string& folded) { return "\"" + folded + "\""; }
 CatalogPage<ListedSong> CatalogSongs(const CatalogScope& scope, uint32_t offset, uint32_t limit) {
   Database db(true);
   CatalogPage<ListedSong> page;
-  Statement total(db, Sql({"SELECT COUNT(*) FROM songs WHERE ", kInScope}).c_str());
-  page.total = CountOf(total.Bind(1, scope.personalOwner));
+  page.total = SongCount(db, scope);
   Statement query(db, Sql({"SELECT ", kListedColumns, " FROM songs WHERE ", kInScopeByOrder, " ORDER BY ",
                            kSongOrder, " LIMIT ?2 OFFSET ?3"})
                           .c_str());
@@ -136,21 +164,21 @@ CatalogPage<ListedSong> CatalogSongsOf(const CatalogScope& scope, SongField fiel
 CatalogPage<SongGroup> CatalogGroups(const CatalogScope& scope, SongField field, uint32_t offset,
                                      uint32_t limit) {
   Database db(true);
-  bool folders = field == SongField::kFolder;
-  std::string key = folders ? "songs.folder, songs.library" : ColumnOf(field);
-  std::string order = folders ? "songs.library = '', songs.folder" : ColumnOf(field);
   CatalogPage<SongGroup> page;
-  Statement total(
-      db, Sql({"SELECT COUNT(*) FROM (SELECT 1 FROM songs WHERE ", kInScopeByOrder, " GROUP BY ", key, ")"})
-              .c_str());
-  page.total = CountOf(total.Bind(1, scope.personalOwner));
-  // Value, count and, for folders, the library: the columns ReadGroups reads.
-  std::string columns = folders ? "songs.folder, COUNT(*), songs.library" : key + ", COUNT(*)";
-  Statement query(db, Sql({"SELECT ", columns, " FROM songs WHERE ", kInScopeByOrder, " GROUP BY ", key,
-                           " ORDER BY ", order, " LIMIT ?2 OFFSET ?3"})
+  // A folder is a group of one library; the other fields join both libraries.
+  bool folders = field == SongField::kFolder;
+  Statement total(db, Sql({"SELECT COUNT(", folders ? "*" : "DISTINCT value",
+                           ") FROM song_groups WHERE field = ?2 AND ", kGroupsInScope})
                           .c_str());
-  query.Bind(1, scope.personalOwner).Bind(2, limit).Bind(3, offset);
-  page.rows = ReadGroups(db, scope, field, query);
+  page.total = CountOf(total.Bind(1, scope.personalOwner).Bind(2, GroupField(field)));
+  // Value, count and, for folders, the library: the columns ReadGroups reads.
+  std::string query = folders ? Sql({"SELECT value, songs, library FROM song_groups WHERE field = ?2 AND ",
+                                     kGroupsInScope, " ORDER BY library = '', value"})
+                              : Sql({"SELECT value, SUM(songs) FROM song_groups WHERE field = ?2 AND ",
+                                     kGroupsInScope, " GROUP BY value ORDER BY value"});
+  Statement groups(db, (query + " LIMIT ?3 OFFSET ?4").c_str());
+  groups.Bind(1, scope.personalOwner).Bind(2, GroupField(field)).Bind(3, limit).Bind(4, offset);
+  page.rows = ReadGroups(db, scope, field, groups);
   return page;
 }
 
@@ -158,23 +186,23 @@ CatalogPage<SongGroup> CatalogLatestAlbums(const CatalogScope& scope, uint32_t o
   Database db(true);
   CatalogPage<SongGroup> page;
   Statement total(
-      db, Sql({"SELECT COUNT(*) FROM (SELECT 1 FROM songs WHERE ", kInScopeByOrder, " GROUP BY songs.album)"})
+      db, Sql({"SELECT COUNT(DISTINCT value) FROM song_groups WHERE field = 'album' AND ", kGroupsInScope})
               .c_str());
   page.total = CountOf(total.Bind(1, scope.personalOwner));
-  Statement query(
-      db, Sql({"SELECT songs.album, COUNT(*), MAX(songs.added) AS newest FROM songs WHERE ", kInScopeByOrder,
-               " GROUP BY songs.album ORDER BY newest DESC, songs.album LIMIT ?2 OFFSET ?3"})
+  Statement groups(
+      db, Sql({"SELECT value, SUM(songs), MAX(newest) AS newest FROM song_groups WHERE field = 'album' "
+               "AND ",
+               kGroupsInScope, " GROUP BY value ORDER BY newest DESC, value LIMIT ?2 OFFSET ?3"})
               .c_str());
-  query.Bind(1, scope.personalOwner).Bind(2, limit).Bind(3, offset);
-  page.rows = ReadGroups(db, scope, SongField::kAlbum, query);
+  groups.Bind(1, scope.personalOwner).Bind(2, limit).Bind(3, offset);
+  page.rows = ReadGroups(db, scope, SongField::kAlbum, groups);
   return page;
 }
 
 CatalogPage<ListedSong> CatalogRandomSongs(const CatalogScope& scope, uint32_t count) {
   Database db(true);
   CatalogPage<ListedSong> page;
-  Statement total(db, Sql({"SELECT COUNT(*) FROM songs WHERE ", kInScope}).c_str());
-  page.total = CountOf(total.Bind(1, scope.personalOwner));
+  page.total = SongCount(db, scope);
   std::mt19937_64 random(std::random_device{}());
   // A library no larger than the draw is the draw, shuffled.
   if (page.total <= count) {
@@ -227,29 +255,34 @@ CatalogMatches SearchCatalog(const CatalogScope& scope, const std::string& text,
 
   // The first matches the index gives, in title order: taking them all to
   // sort would cost in proportion to how many songs hold the text.
-  Statement songs(db, Sql({"SELECT * FROM (SELECT ", kListedColumns, " ", join, condition(nullptr), scope_,
-                           " LIMIT ?3) AS songs ORDER BY ", kSongOrder})
-                          .c_str());
+  // MATERIALIZED: flattened, the outer order would sort every match first.
+  Statement songs(
+      db, Sql({"WITH found AS MATERIALIZED (SELECT ", kListedColumns, " ", join, condition(nullptr), scope_,
+               " LIMIT ?3) SELECT * FROM found AS songs ORDER BY ", kSongOrder})
+              .c_str());
   songs.Bind(1, scope.personalOwner).Bind(2, pattern(nullptr)).Bind(3, limit);
   while (songs.Step()) matches.songs.push_back(Listed(songs));
 
   // The first groups whose name holds the text, by name, each counted whole.
   for (SongField field : {SongField::kAlbum, SongField::kArtist}) {
     const char* column = field == SongField::kAlbum ? "album" : "artist";
-    Statement names(db, Sql({"SELECT value FROM (SELECT DISTINCT songs.", column, " AS value ", join,
-                             condition(column), scope_, " LIMIT ?3) ORDER BY value"})
+    Statement names(db, Sql({"WITH found AS MATERIALIZED (SELECT DISTINCT songs.", column, " AS value ", join,
+                             condition(column), scope_, " LIMIT ?3) SELECT value FROM found ORDER BY value"})
                             .c_str());
     names.Bind(1, scope.personalOwner).Bind(2, pattern(column)).Bind(3, limit);
     Statement count(
-        db, Sql({"SELECT COUNT(*) FROM songs WHERE ", ColumnOf(field), " = ?2 AND ", kInScope}).c_str());
+        db, Sql({"SELECT COALESCE(SUM(songs), 0) FROM song_groups WHERE field = ?3 AND value = ?2 AND ",
+                 kGroupsInScope})
+                .c_str());
     std::vector<SongGroup>& groups = field == SongField::kAlbum ? matches.albums : matches.artists;
+    CoverFinder covers(db, scope, field);
     while (names.Step()) {
       SongGroup group;
       group.value = names.Text(0);
-      count.Bind(1, scope.personalOwner).Bind(2, group.value);
+      count.Bind(1, scope.personalOwner).Bind(2, group.value).Bind(3, GroupField(field));
       group.count = static_cast<uint32_t>(CountOf(count));
       count.Reset();
-      FillCover(db, scope, field, group);
+      covers.Fill(group);
       groups.push_back(group);
     }
   }

@@ -9,9 +9,10 @@
 namespace tunora_sim::detail {
 namespace {
 
-// Bumped when the derived columns change; PRAGMA user_version holds it.
-constexpr int kCatalogVersion = 1;
+// PRAGMA user_version: which of the steps below a database has had.
+constexpr int kCatalogVersion = 2;
 
+// 1: the derived columns, the indexes of the ordered lists, the folded texts.
 const char kCatalogSchema[] = R"sql(
 ALTER TABLE songs ADD COLUMN folder TEXT NOT NULL DEFAULT '';
 ALTER TABLE songs ADD COLUMN added INTEGER NOT NULL DEFAULT 0;
@@ -23,6 +24,21 @@ CREATE INDEX songs_by_genre ON songs(genre, library);
 CREATE INDEX songs_by_folder ON songs(library, folder);
 CREATE VIRTUAL TABLE song_text USING fts5(
   library UNINDEXED, id UNINDEXED, title, artist, album, composer, tokenize = 'trigram');
+)sql";
+
+// 2: the groups of each field per library with their number of songs and
+// newest arrival, so a list of groups and every count read a few rows per
+// group instead of every song. Field "library" (value "") counts the songs.
+const char kGroupSchema[] = R"sql(
+CREATE TABLE song_groups(
+  field TEXT NOT NULL, value TEXT NOT NULL, library TEXT NOT NULL, songs INTEGER NOT NULL,
+  newest INTEGER NOT NULL, PRIMARY KEY(field, value, library)) WITHOUT ROWID;
+INSERT INTO song_groups SELECT 'album', album, library, COUNT(*), MAX(added) FROM songs GROUP BY 2, 3;
+INSERT INTO song_groups SELECT 'artist', artist, library, COUNT(*), MAX(added) FROM songs GROUP BY 2, 3;
+INSERT INTO song_groups SELECT 'composer', composer, library, COUNT(*), MAX(added) FROM songs GROUP BY 2, 3;
+INSERT INTO song_groups SELECT 'genre', genre, library, COUNT(*), MAX(added) FROM songs GROUP BY 2, 3;
+INSERT INTO song_groups SELECT 'folder', folder, library, COUNT(*), MAX(added) FROM songs GROUP BY 2, 3;
+INSERT INTO song_groups SELECT 'library', '', library, COUNT(*), MAX(added) FROM songs GROUP BY 3;
 )sql";
 
 int UserVersion(const Database& db) {
@@ -48,23 +64,8 @@ std::string LibraryFolder(const Database& db, const std::string& library) {
   return user ? user->info.spec.personalLibraryFolder : std::string();
 }
 
-}  // namespace
-
-void UpgradeCatalogIndex(Database& db) {
-  if (UserVersion(db) >= kCatalogVersion) return;
-  Transaction transaction(db);
-  if (UserVersion(db) >= kCatalogVersion) return;  // another process was first
-  db.Exec(kCatalogSchema);
-  std::vector<std::pair<std::string, int64_t>> songs;
-  Statement all(db, "SELECT library, id FROM songs");
-  while (all.Step()) songs.emplace_back(all.Text(0), all.Int(1));
-  TextFolder folder(db.handle());
-  for (const auto& [library, id] : songs) IndexSong(db, folder, library, id);
-  db.Exec(("PRAGMA user_version = " + std::to_string(kCatalogVersion)).c_str());
-  transaction.Commit();
-}
-
-void IndexSong(const Database& db, const TextFolder& folder, const std::string& library, int64_t id) {
+// The derived columns and the text row of one song.
+void IndexSongText(const Database& db, const TextFolder& folder, const std::string& library, int64_t id) {
   Statement song(db, "SELECT path, title, artist, album, composer FROM songs WHERE library = ? AND id = ?");
   if (!song.Bind(1, library).Bind(2, id).Step())
     throw DatabaseError("database: no song " + std::to_string(id) + " to index");
@@ -80,9 +81,49 @@ void IndexSong(const Database& db, const TextFolder& folder, const std::string& 
   text.Bind(5, folder.Fold(song.Text(3))).Bind(6, folder.Fold(song.Text(4))).Step();
 }
 
+}  // namespace
+
+void UpgradeCatalogIndex(Database& db) {
+  if (UserVersion(db) >= kCatalogVersion) return;
+  Transaction transaction(db);
+  int version = UserVersion(db);  // another process may have been first
+  if (version < 1) {
+    db.Exec(kCatalogSchema);
+    std::vector<std::pair<std::string, int64_t>> songs;
+    Statement all(db, "SELECT library, id FROM songs");
+    while (all.Step()) songs.emplace_back(all.Text(0), all.Int(1));
+    TextFolder folder(db.handle());
+    for (const auto& [library, id] : songs) IndexSongText(db, folder, library, id);
+  }
+  if (version < 2) db.Exec(kGroupSchema);
+  if (version < kCatalogVersion)
+    db.Exec(("PRAGMA user_version = " + std::to_string(kCatalogVersion)).c_str());
+  transaction.Commit();
+}
+
+void IndexSong(const Database& db, const TextFolder& folder, const std::string& library, int64_t id) {
+  IndexSongText(db, folder, library, id);
+  Statement song(
+      db, "SELECT album, artist, composer, genre, folder, added FROM songs WHERE library = ? AND id = ?");
+  song.Bind(1, library).Bind(2, id).Step();
+  Statement count(
+      db,
+      "INSERT INTO song_groups VALUES(?, ?, ?, 1, ?) ON CONFLICT(field, value, library) DO UPDATE "
+      "SET songs = songs + 1, newest = MAX(newest, excluded.newest)");
+  const char* fields[] = {"album", "artist", "composer", "genre", "folder", "library"};
+  for (int column = 0; column < 6; ++column) {
+    count.Bind(1, std::string(fields[column])).Bind(2, column < 5 ? song.Text(column) : std::string());
+    count.Bind(3, library).Bind(4, song.Int(5)).Step();
+    count.Reset();
+  }
+}
+
 void UnindexLibrary(const Database& db, const std::string& library) {
-  Statement remove(db, "DELETE FROM song_text WHERE library = ?");
-  remove.Bind(1, library).Step();
+  for (const char* sql :
+       {"DELETE FROM song_text WHERE library = ?", "DELETE FROM song_groups WHERE library = ?"}) {
+    Statement remove(db, sql);
+    remove.Bind(1, library).Step();
+  }
 }
 
 }  // namespace tunora_sim::detail

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "database.h"
+#include "state_files.h"
 #include "tunora_sim/admin.h"
 
 namespace tunora_sim {
@@ -32,10 +33,25 @@ void JournalCall(const Call& call) {
   }
 }
 
+namespace {
+
+// Records the fault's error code, if any, and gives its result.
+std::optional<int> FaultResult(const std::optional<Fault>& fault) {
+  if (!fault) return std::nullopt;
+  if (fault->errorCode != 0) SIM_ERROR(fault->errorCode);
+  return fault->result;
+}
+
+}  // namespace
+
 std::optional<int> BeginCall(const Call& call) {
   JournalCall(call);
   std::optional<Fault> fault;
   try {
+    Fault found;
+    detail::Answer answer = LookUpFault(call.name(), found);
+    if (answer == Answer::kFound) fault = found;
+    if (answer != Answer::kNoFile) return FaultResult(fault);
     Database db(false);
     Statement query(db, "SELECT result, error_code FROM faults WHERE operation = ?");
     query.Bind(1, std::string(call.name()));
@@ -44,9 +60,7 @@ std::optional<int> BeginCall(const Call& call) {
   } catch (const std::exception&) {
     // No database, no faults: the operation itself reports what it needs.
   }
-  if (!fault) return std::nullopt;
-  if (fault->errorCode != 0) SIM_ERROR(fault->errorCode);
-  return fault->result;
+  return FaultResult(fault);
 }
 
 }  // namespace detail

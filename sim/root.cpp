@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "database.h"
+#include "state_files.h"
 #include "tunora_sim/admin.h"
 
 namespace tunora_sim {
@@ -18,6 +19,8 @@ void Initialize(const std::string& root) {
   if (setenv(kRootVariable, root.c_str(), 1) != 0)
     throw std::runtime_error("cannot set " + std::string(kRootVariable));
   detail::Database db(true);
+  detail::Transaction transaction(db);
+  detail::CommitWithStateFiles(db, transaction);
 }
 
 }  // namespace tunora_sim

@@ -1,6 +1,6 @@
 #!/bin/bash
 # The web front end's load benchmark: serve.sh on a free loopback port, then
-# measure.sh against it. --quick runs 3 s per measurement instead of 30 s.
+# measure.sh against it. --quick runs 1 s per measurement instead of 10 s.
 #
 #   bash bench/web/load-bench.sh [--quick] [--build-dir DIR]
 set -euo pipefail
@@ -8,7 +8,7 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 build=$top/build/release
 while [ $# -gt 0 ]; do
   case "$1" in
-    --quick) export TUNORA_BENCH_SECONDS=3; shift ;;
+    --quick) export TUNORA_BENCH_SECONDS=1; shift ;;
     --build-dir) build=${2:?--build-dir needs a folder}; shift 2 ;;
     *) echo "load-bench: unknown argument: $1" >&2; exit 2 ;;
   esac

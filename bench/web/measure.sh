@@ -1,61 +1,149 @@
 #!/bin/bash
 # The load benchmark's measurement, run by load-bench.sh inside serve.sh
-# (--run): 32 clients on loopback, each with a session of its own, first
-# fetching a 64 KiB static file (the baseline), then doing the phone's
-# cycle of session check, queue of 20 ids and a 64 KiB stream range.
-# Fails on any error, any unexpected status, sessions left that were not
-# logged in, or a CGI program still running afterwards.
+# (--run). At 1, 8, 32 and 128 connections on loopback, each with a session
+# of its own, every program the page uses is loaded alone, beside the empty
+# C CGI program (the floor) and a 64 KiB static file of the same server in
+# the same run; logins are timed while the session check is under load.
+# Then the session check and a range again with 10,000 session records in
+# the file. Every request is timed by the wrk script itself.
+#
+# Fails on any socket error or unexpected status (each one is listed), on
+# sessions lost, or on a CGI program still running afterwards; the ratios
+# are reported, not judged (the machine is shared).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-clients=${TUNORA_BENCH_CLIENTS:-32}
-seconds=${TUNORA_BENCH_SECONDS:-30}
+seconds=${TUNORA_BENCH_SECONDS:-10}
+read -r -a connections <<< "${TUNORA_BENCH_CONNECTIONS:-1 8 32 128}"
+targets=(empty static session menu browse queue stream cover)
+crowd_targets=(empty static session stream)
+crowd=${TUNORA_BENCH_CROWD:-10000}
 api=$TUNORA_WEB_URL/3rdparty/Tunora/webUI
+webui=$TUNORA_WEB_DOCROOT/3rdparty/Tunora/webUI
+sessions=/tmp/tunora_iphone.user
 password=$(echo "$TUNORA_DEMO_USERS" | grep -o '"password":"[^"]*","personal":true,"user":"alice"' |
   sed -E 's/"password":"([^"]*)".*/\1/')
 [ -n "$password" ] || { echo "measure: no password for alice in TUNORA_DEMO_USERS" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
-# One session per client, logged in side by side (a login pauses a second).
-sessions=$(mktemp -d)
-for client in $(seq "$clients"); do
-  curl -s -o /dev/null -D "$sessions/$client" -H "Origin: $TUNORA_WEB_URL" \
-    --data-urlencode user=alice --data-urlencode "password=$password" "$api/login.cgi" &
-done
-wait
-cookies=$(cat "$sessions"/* | tr -d '\r' | sed -n 's/^Set-Cookie: \(id=[^;]*\).*/\1/p')
-rm -rf "$sessions"
-logged_in=$(echo "$cookies" | grep -c . || true)
-[ "$logged_in" = "$clients" ] || { echo "measure: only $logged_in of $clients logins worked" >&2; exit 1; }
+# The floor and the static file sit beside the programs, behind the same rules.
+cp "$TUNORA_BUILD_DIR/bench/web/empty.cgi" "$webui/empty.cgi"
+head -c 65536 /dev/urandom > "$webui/bench-64k.bin"
 
-head -c 65536 /dev/urandom > "$TUNORA_WEB_DOCROOT/bench-64k.bin"
-export TUNORA_BENCH_COOKIES=$cookies
-measure() {
-  TUNORA_BENCH_MODE=$1 wrk -t "$clients" -c "$clients" -d "${seconds}s" --timeout 10s -s "$here/load.lua" \
-    "$TUNORA_WEB_URL" | grep '^result '
+# login: prints the cookie ("id=...") and, on standard error, the seconds it took.
+login() {
+  local headers=$work/login-$BASHPID
+  curl -s -o /dev/null -D "$headers" -w '%{time_total}\n' -H "Origin: $TUNORA_WEB_URL" \
+    --data-urlencode user=alice --data-urlencode "password=$password" "$api/login.cgi" >&2
+  tr -d '\r' < "$headers" | sed -n 's/^Set-Cookie: \(id=[^;]*\).*/\1/p'
+  rm -f "$headers"
 }
-echo "load: $clients clients on loopback, ${seconds} s each"
-static=$(measure static)
-cgi=$(measure cgi)
 
-# Nothing may be left behind: the sessions are exactly the ones logged in,
-# and every CGI process of this server has ended (those wrk cut off get a
-# few seconds).
+# One session per connection, logged in side by side (a login pauses a second).
+most=0
+for c in "${connections[@]}"; do [ "$c" -gt "$most" ] && most=$c; done
+for client in $(seq "$most"); do login > "$work/cookie-$client" 2> /dev/null & done
+wait
+cookies=$(cat "$work"/cookie-*)
+logged_in=$(echo "$cookies" | grep -c . || true)
+[ "$logged_in" = "$most" ] || { echo "measure: only $logged_in of $most logins worked" >&2; exit 1; }
+export TUNORA_BENCH_COOKIES=$cookies
+
+# run TARGET CONNECTIONS SECONDS: one wrk run; prints
+# "requests p50 p99 mean errors" (milliseconds) and lists bad answers in $work/bad.
+run() {
+  local target=$1 conns=$2 secs=$3 logs=$work/logs
+  rm -rf "$logs" && mkdir "$logs"
+  local socket
+  socket=$(TUNORA_BENCH_TARGET=$target TUNORA_BENCH_LOG_DIR=$logs \
+    wrk -t "$conns" -c "$conns" -d "${secs}s" --timeout 10s -s "$here/timed.lua" "$TUNORA_WEB_URL" |
+    sed -n 's/^socket-errors //p')
+  local want=200
+  [ "$target" = stream ] && want=206
+  cat "$logs"/thread-* | awk -v want="$want" -v what="$target at $conns" -v bad="$work/bad" \
+    '$2 != want { n[$2]++ } END { for (s in n) printf "%s: %d answers with status %s\n", what, n[s], s >> bad }'
+  cat "$logs"/thread-* | cut -d' ' -f1 | sort -n | awk -v socket="$socket" -v secs="$secs" '
+    { t[NR] = $1; sum += $1 }
+    END {
+      split(socket, e, " "); errors = e[1] + e[2] + e[3] + e[4]
+      if (NR == 0) { print 0, 0, 0, 0, errors; exit }
+      p50 = t[int((NR - 1) * 0.50) + 1]; p99 = t[int((NR - 1) * 0.99) + 1]
+      printf "%d %.3f %.3f %.3f %d\n", NR / secs, p50 / 1000, p99 / 1000, sum / NR / 1000, errors
+    }'
+  if [ -n "$socket" ] && [ "$socket" != "0 0 0 0" ]; then
+    echo "$target at $conns: socket errors (connect read write timeout): $socket" >> "$work/bad"
+  fi
+}
+
+# Logins timed one after the other while the session check is under load:
+# prints their median in seconds, and logs each new session out again.
+logins_under_load() {
+  local conns=$1 count=$2 secs=$(($2 + 2))
+  run session "$conns" "$secs" > /dev/null &
+  local load=$!
+  sleep 1
+  local times=() cookie status
+  for _ in $(seq "$count"); do
+    cookie=$(login 2> "$work/login-time")
+    times+=("$(cat "$work/login-time")")
+    if [ -z "$cookie" ]; then echo "login under load at $conns: no session" >> "$work/bad"; continue; fi
+    status=$(curl -s -o /dev/null -w '%{http_code}' --data '' -H "Origin: $TUNORA_WEB_URL" -H "Cookie: $cookie" \
+      "$api/logout.cgi")
+    [ "$status" = 200 ] || echo "logout under load at $conns: status $status" >> "$work/bad"
+  done
+  wait "$load"
+  printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
+}
+
+header() {
+  printf '%-6s %-8s %9s %9s %9s %9s %7s   %s\n' conns program 'req/s' 'p50 ms' 'p99 ms' 'mean ms' errors \
+    'ratio to empty CGI: p50 p99 mean'
+}
+
+# table TARGET...: every target at every connection count.
+table() {
+  header
+  local c target floor line
+  for c in "${connections[@]}"; do
+    floor=
+    for target in "$@"; do
+      line=$(run "$target" "$c" "$seconds")
+      [ -z "$floor" ] && floor=$line
+      echo "$c $target $line $floor" | awk '{
+        printf "%-6s %-8s %9d %9.2f %9.2f %9.2f %7d   %.2f %.2f %.2f\n", $1, $2, $3, $4, $5, $6, $7,
+          $4 / ($9 > 0 ? $9 : 1), $5 / ($10 > 0 ? $10 : 1), $6 / ($11 > 0 ? $11 : 1) }'
+    done
+    [ "$c" = 1 ] && continue
+    printf '%-6s %-8s median %.2f s\n' "$c" login "$(logins_under_load "$c" "$((seconds >= 10 ? 7 : 3))")"
+  done
+}
+
+echo "load: ${seconds} s a run, every request timed by the client; ratios against the empty CGI program"
+echo "== $(grep -c . "$sessions") session records"
+table "${targets[@]}"
+
+# The crowd: the same records again behind $crowd others, so a check scans them all.
+awk -v n="$crowd" 'BEGIN { srand(7); a = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789."
+  for (i = 0; i < n; i++) { id = ""; for (k = 0; k < 13; k++) id = id substr(a, int(rand() * 63) + 1, 1)
+    printf "10.%d.%d.%d:crowd%d:%s:%d:%d:1\n", i % 250, int(i / 250) % 250, 7, i, id, i, i } }' > "$work/crowd"
+flock /tmp/tunora_iphone.user.lock sh -c "cat '$sessions' >> '$work/crowd' && cat '$work/crowd' > '$sessions'"
+echo "== $(grep -c . "$sessions") session records"
+table "${crowd_targets[@]}"
+flock /tmp/tunora_iphone.user.lock sh -c "grep -v '^[^:]*:crowd[0-9]*:' '$sessions' > '$work/own'; cat '$work/own' > '$sessions'"
+
+# Nothing may be left behind: every session logged in is still there, and
+# every CGI process of this server has ended (those wrk cut off get a few seconds).
 cgi_running() { ps -o comm= --ppid "$TUNORA_WEB_SERVER_PID" | grep -c '\.cgi$' || true; }
 for _ in $(seq 50); do
   [ "$(cgi_running)" = 0 ] && break
   sleep 0.1
 done
-records=$(grep -c . /tmp/tunora_iphone.user || true)
 missing=0
-for cookie in $cookies; do grep -q ":${cookie#id=}:" /tmp/tunora_iphone.user || missing=$((missing + 1)); done
+for cookie in $cookies; do grep -q ":${cookie#id=}:" "$sessions" || missing=$((missing + 1)); done
 left=$(cgi_running)
-
-echo "$static" "$cgi" "$records" "$missing" "$left" | awk -v clients="$clients" '{
-  # result MODE requests rps p50 p99 errors unexpected 5xx (twice), then the checks
-  printf "%-28s %10s %10s %10s %8s %10s %6s\n", "", "requests/s", "p50 ms", "p99 ms", "errors", "unexpected", "5xx"
-  printf "%-28s %10.1f %10.2f %10.2f %8d %10d %6d\n", "static 64 KiB (baseline)", $4, $5, $6, $7, $8, $9
-  printf "%-28s %10.1f %10.2f %10.2f %8d %10d %6d\n", "session+queue+range (CGI)", $13, $14, $15, $16, $17, $18
-  printf "%-28s %10.3f %10.1f %10.1f\n", "CGI / baseline", $13 / $4, $14 / $5, $15 / $6
-  printf "session records afterwards: %d (logged in: %d, missing: %d); CGI processes left: %d\n", $19, clients, $20, $21
-  bad = $7 + $8 + $9 + $16 + $17 + $18 + ($19 != clients) + $20 + $21
-  exit bad > 0
-}'
+echo "sessions afterwards: $(grep -c . "$sessions") (logged in: $most, missing: $missing); CGI processes left: $left"
+if [ -s "$work/bad" ]; then
+  echo "bad answers:"
+  cat "$work/bad"
+fi
+[ ! -s "$work/bad" ] && [ "$missing" = 0 ] && [ "$left" = 0 ]

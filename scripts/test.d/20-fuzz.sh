@@ -6,9 +6,8 @@
 set -euo pipefail
 seconds=${TUNORA_FUZZ_SECONDS:-60}
 dir=build/fuzz
-CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTUNORA_FUZZ=ON -DTUNORA_WERROR=ON \
-  -DTUNORA_SANITIZE=ON -DTUNORA_TESTS=OFF -DTUNORA_BENCH=OFF -DTUNORA_TOOLS=OFF -DTUNORA_WEB=OFF > "$dir.configure.log" 2>&1 ||
-  { cat "$dir.configure.log"; exit 1; }
+CC=clang CXX=clang++ bash scripts/configure.sh "$dir" -DCMAKE_BUILD_TYPE=Debug -DTUNORA_FUZZ=ON -DTUNORA_WERROR=ON \
+  -DTUNORA_SANITIZE=ON -DTUNORA_TESTS=OFF -DTUNORA_BENCH=OFF -DTUNORA_TOOLS=OFF -DTUNORA_WEB=OFF
 cmake --build "$dir" -j "$(nproc)"
 targets=$dir/fuzz/targets.txt
 if [ ! -s "$targets" ]; then

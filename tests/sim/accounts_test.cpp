@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "include/tunora_iphone.h"
 #include "platform/music_library.h"
@@ -123,6 +124,44 @@ TEST_F(AccountsTest, RightsFollowTheAccount) {
   EXPECT_NE(IsPersonalLibEnabled("alice"), 0);
   EXPECT_EQ(IsPersonalLibEnabled("boss"), 0);
   EXPECT_EQ(IsPersonalLibEnabled("nobody"), 0);
+}
+
+// The rights and faults that the calls under the library's session lock ask
+// for come from small files kept in step with the database; a root without
+// those files answers the same from the database.
+TEST_F(AccountsTest, RightsAndFaultsFollowEveryChangeWithOrWithoutTheirFiles) {
+  const char* privilege = "VANO.XWS.Tunora.Application";
+  for (bool files : {true, false}) {
+    SCOPED_TRACE(files ? "from the files" : "from the database");
+    auto apply = [&](bool appPrivilege, bool administrator) {
+      UserSpec alice = tunora_sim::FindUser("alice")->spec;
+      alice.appPrivilege = appPrivilege;
+      alice.administrator = administrator;
+      tunora_sim::UpdateUser(alice);
+      if (!files) {
+        unlink(Path("root/rights.txt").c_str());
+        unlink(Path("root/faults.txt").c_str());
+      }
+    };
+    apply(false, true);
+    EXPECT_EQ(VLIBAppPrivUserHas("alice", privilege, "0.0.0.0"), 0);
+    EXPECT_EQ(VLIBGroupIsAdminGroupMem("alice", 0), 1);
+    apply(true, false);
+    EXPECT_EQ(VLIBAppPrivUserHas("alice", privilege, "0.0.0.0"), 1);
+    EXPECT_EQ(VLIBGroupIsAdminGroupMem("alice", 0), 0);
+
+    tunora_sim::SetFault("VLIBGroupIsAdminGroupMem", -1, 0x0B00);
+    apply(true, false);
+    EXPECT_EQ(VLIBGroupIsAdminGroupMem("alice", 0), -1);
+    EXPECT_EQ(VLIBCErrGet(), 0x0B00);
+    tunora_sim::ClearFaults();
+    apply(true, false);
+    EXPECT_EQ(VLIBGroupIsAdminGroupMem("alice", 0), 0);
+  }
+  tunora_sim::RemoveUser("alice");
+  EXPECT_EQ(VLIBAppPrivUserHas("alice", privilege, "0.0.0.0"), 0);
+  EXPECT_EQ(VLIBGroupIsAdminGroupMem("alice", 0), -1);
+  EXPECT_EQ(VLIBCErrGet(), tunora_sim::kErrUnknownUser);
 }
 
 TEST_F(AccountsTest, IdsAndFolders) {

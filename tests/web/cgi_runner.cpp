@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +60,36 @@ void Parse(const std::string& output, CgiAnswer& answer) {
   }
 }
 
+// Forks and executes the program with these descriptors as its standard
+// input, output and error.
+pid_t Spawn(const std::string& program, const CgiRequest& request,
+            const std::map<std::string, std::string>& environment, int in, int out, int err) {
+  std::string path = std::string(TUNORA_CGI_DIR) + "/" + program;
+  std::vector<std::string> variables = Environment(request, environment);
+  pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork");
+  if (child == 0) {
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> envp;
+    for (std::string& line : variables) envp.push_back(line.data());
+    envp.push_back(nullptr);
+    char* argv[] = {path.data(), nullptr};
+    execve(path.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  return child;
+}
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  lseek(fd, 0, SEEK_SET);
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  return text;
+}
+
 }  // namespace
 
 std::string CgiAnswer::Header(const std::string& name) const {
@@ -75,24 +106,22 @@ std::vector<std::string> CgiAnswer::HeadersNamed(const std::string& name) const 
   return values;
 }
 
+int StartCgi(const std::string& program, const CgiRequest& request,
+             const std::map<std::string, std::string>& environment) {
+  int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (nothing < 0) throw std::runtime_error("/dev/null");
+  pid_t child = Spawn(program, request, environment, nothing, nothing, nothing);
+  close(nothing);
+  return child;
+}
+
 CgiAnswer RunCgi(const std::string& program, const CgiRequest& request,
                  const std::map<std::string, std::string>& environment) {
-  std::string path = std::string(TUNORA_CGI_DIR) + "/" + program;
-  std::vector<std::string> variables = Environment(request, environment);
   int input[2], output[2];
   if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork");
-  if (child == 0) {
-    dup2(input[0], 0);
-    dup2(output[1], 1);
-    std::vector<char*> envp;
-    for (std::string& line : variables) envp.push_back(line.data());
-    envp.push_back(nullptr);
-    char* argv[] = {path.data(), nullptr};
-    execve(path.c_str(), argv, envp.data());
-    _exit(127);
-  }
+  int errors = memfd_create("cgi-errors", MFD_CLOEXEC);
+  if (errors < 0) throw std::runtime_error("memfd_create");
+  pid_t child = Spawn(program, request, environment, input[0], output[1], errors);
   close(input[0]);
   close(output[1]);
   // A program that reads less than the body must not block this writer.
@@ -127,6 +156,8 @@ CgiAnswer RunCgi(const std::string& program, const CgiRequest& request,
   waitpid(child, &status, 0);
   CgiAnswer answer;
   answer.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  answer.errors = ReadAll(errors);
+  close(errors);
   Parse(output_text, answer);
   return answer;
 }

@@ -24,6 +24,7 @@ struct CgiAnswer {
   int status = 0;                    // from the Status header, 200 without one
   std::vector<std::string> headers;  // "Name: value", in order, Status included
   std::string body;
+  std::string errors;  // what the program wrote to standard error (the server's error log)
   int exitCode = -1;
 
   // The value of the first header of that name (case-insensitive), or "".
@@ -42,6 +43,11 @@ constexpr char kTestHost[] = "tunora.test:8080";
 // holds the server's settings (TUNORA_SIM_ROOT, ...).
 CgiAnswer RunCgi(const std::string& program, const CgiRequest& request,
                  const std::map<std::string, std::string>& environment);
+
+// Starts the program on a request without a body and returns at once: its
+// process id, for a test that stops or kills it; its answer is dropped.
+int StartCgi(const std::string& program, const CgiRequest& request,
+             const std::map<std::string, std::string>& environment);
 
 // "a b&c" -> "a+b%26c"
 std::string FormEncode(const std::string& text);

@@ -1,6 +1,8 @@
-// GET getcover.cgi/ebdart/ID.jpg[?library=personal]: the path the library
-// writes as a song's cover. Answers the picture embedded in the song's
-// file, found by id through the music library, or the default picture.
+// GET getcover.cgi/ebdart/ID.jpg[?library=personal][&size=N]: the path the
+// library writes as a song's cover. Answers the picture embedded in the
+// song's file, found by id through the music library, or the default
+// picture; with size, the picture scaled to fit N x N.
+#include <sys/stat.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
@@ -10,8 +12,10 @@
 #include <regex>
 
 #include "web/cgi/answer.h"
+#include "web/cgi/cover_cache.h"
 #include "web/cgi/default_cover.h"
 #include "web/cgi/http_error.h"
+#include "web/cgi/picture_scaling.h"
 #include "web/cgi/program.h"
 #include "web/cgi/session_check.h"
 #include "web/cgi/song_file.h"
@@ -60,6 +64,41 @@ bool EmbeddedPicture(const SongFile& song, Picture& picture) {
   return true;
 }
 
+constexpr unsigned kMinSize = 32, kMaxSize = 1024;
+
+std::optional<unsigned> SizeParam(const Request& request) {
+  std::optional<std::string> text = request.Param("size");
+  if (!text) return std::nullopt;
+  static const std::regex kSize("[1-9][0-9]{1,3}");
+  unsigned size = std::regex_match(*text, kSize) ? static_cast<unsigned>(std::stoul(*text)) : 0;
+  if (size < kMinSize || size > kMaxSize)
+    throw HttpError(400, "\"size\" is a number of pixels from " + std::to_string(kMinSize) + " to " +
+                             std::to_string(kMaxSize) + ".");
+  return size;
+}
+
+Picture DefaultPicture() { return Picture{"image/svg+xml", kDefaultCoverSvg}; }
+
+// The picture scaled to fit size x size, from the cover cache when it holds
+// it. A picture of another format than JPEG or PNG goes as it is, one that
+// does not decode becomes the default picture (which scales itself).
+Picture SizedPicture(const SongFile& song, unsigned size) {
+  struct stat status;
+  std::optional<CoverCache> cache = fstat(song.fd(), &status) == 0 ? CoverCache::Open() : std::nullopt;
+  std::string key = cache ? CoverCache::KeyOf(status, size) : "";
+  if (cache) {
+    std::optional<std::string> kept = cache->Find(key);
+    if (kept && !ScalableType(*kept).empty()) return Picture{ScalableType(*kept), *kept};
+  }
+  Picture picture;
+  if (!EmbeddedPicture(song, picture)) return DefaultPicture();
+  if (ScalableType(picture.bytes).empty()) return picture;
+  std::optional<std::string> scaled = ScalePicture(picture.bytes, size);
+  if (!scaled) return DefaultPicture();
+  if (cache) cache->Store(key, *scaled);
+  return Picture{ScalableType(*scaled), *scaled};
+}
+
 void GetCover(const Request& request) {
   RequireReadMethod(request);
   SessionUser user = RequireSession(request);
@@ -77,10 +116,14 @@ void GetCover(const Request& request) {
     throw HttpError(400, "The library is \"shared\" or \"personal\".");
   std::string id = match[1].str();
   if (library && *library == "personal") id = "PersonalLibrary_" + id;
+  std::optional<unsigned> size = SizeParam(request);
   SongFile song = OpenPlayableSong(user.name, id);
 
   Picture picture;
-  if (!EmbeddedPicture(song, picture)) picture = Picture{"image/svg+xml", kDefaultCoverSvg};
+  if (size)
+    picture = SizedPicture(song, *size);
+  else if (!EmbeddedPicture(song, picture))
+    picture = DefaultPicture();
   WriteHeader("Status: 200 OK");
   WriteHeader("Content-Type: " + picture.type);
   WriteHeader("Content-Length: " + std::to_string(picture.bytes.size()));

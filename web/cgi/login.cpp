@@ -8,6 +8,7 @@
 #include "web/cgi/http_error.h"
 #include "web/cgi/program.h"
 #include "web/cgi/session_check.h"
+#include "web/cgi/turnstile.h"
 
 namespace tunora_web {
 namespace {
@@ -48,7 +49,11 @@ void Login(const Request& request) {
   // The library's cookie line opens the header block (stdout, as ours);
   // the status and the rest follow.
   _LOGIN_REC record{user.c_str(), password.c_str(), nullptr, 0};
-  int result = TunoraIphoneLogin(&record);
+  int result;
+  {
+    LoginTurnstile turnstile;
+    result = TunoraIphoneLogin(&record);
+  }
   if (result != TUNORA_LOGIN_OK) {
     HttpError refusal = Refusal(result);
     WriteError(refusal.status(), refusal.what());
@@ -64,6 +69,7 @@ void Login(const Request& request) {
   }
   if (!CheckSession(sessionId, session)) {
     // Logged in, but the check refuses the session at once: close it again.
+    Turnstile turnstile;
     TunoraIphoneLogout(sessionId);
     WriteError(503, "The session could not be opened; please try again.");
     return;

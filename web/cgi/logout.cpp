@@ -4,6 +4,7 @@
 #include "web/cgi/http_error.h"
 #include "web/cgi/program.h"
 #include "web/cgi/session_check.h"
+#include "web/cgi/turnstile.h"
 
 namespace tunora_web {
 namespace {
@@ -13,8 +14,12 @@ void Logout(const Request& request) {
   RequireNoPathInfo(request);
   RequireSameOrigin();
   SessionUser user = RequireSession(request);
-  if (TunoraIphoneLogout(user.sessionId.c_str()) != TUNORA_LOGOUT_OK)
-    throw HttpError(503, "The session could not be closed; please try again.");
+  int result;
+  {
+    Turnstile turnstile;
+    result = TunoraIphoneLogout(user.sessionId.c_str());
+  }
+  if (result != TUNORA_LOGOUT_OK) throw HttpError(503, "The session could not be closed; please try again.");
   Json::Value body;
   body["ok"] = true;
   // Same name and no Path, like the library's line, so it replaces that cookie.

@@ -28,16 +28,6 @@ bool IsStationId(const std::string& id) {
   return StartsWith(list, genre) && IsStationGenre(list.substr(genre.size()));
 }
 
-std::vector<std::string> Split(const std::string& text, const std::string& separator) {
-  std::vector<std::string> pieces;
-  for (size_t start = 0;;) {
-    size_t end = text.find(separator, start);
-    pieces.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) return pieces;
-    start = end + separator.size();
-  }
-}
-
 // A personal playlist kept by name gives its name as field 2; the library
 // turns it into a file name, so it must stay a plain name.
 bool IsPlainName(const std::string& name) {
@@ -48,7 +38,7 @@ bool IsPlainName(const std::string& name) {
 }
 
 bool IsPlaylistEntryId(const std::string& id) {
-  std::vector<std::string> fields = Split(id, kEntrySeparator);
+  std::vector<std::string> fields = tunora_host::SplitAt(id, kEntrySeparator);
   if (fields.size() != 7 || fields[0] != "PLSID") return false;
   bool personal = fields[3] == "yes";
   if (!personal && fields[3] != "no") return false;

@@ -35,6 +35,15 @@ constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;
 constexpr int kLockTries = 500;
 constexpr useconds_t kLockPause = 20 * 1000;
 
+bool IsPlaylistName(const std::string& name) {
+  try {
+    CheckPlaylistName(name);
+    return true;
+  } catch (const HttpError&) {
+    return false;
+  }
+}
+
 struct Folder {
   PlaylistPlace place;
   std::string path;
@@ -211,7 +220,7 @@ std::optional<PlaylistId> ParsePlaylistValue(const std::string& value) {
     return std::nullopt;
   }
   id.name = parts.back();
-  if (!PlaylistNameProblem(id.name).empty()) return std::nullopt;
+  if (!IsPlaylistName(id.name)) return std::nullopt;
   return id;
 }
 
@@ -251,7 +260,7 @@ std::vector<PlaylistSummary> ListPlaylists(const std::string& user) {
       summary.id.place = folder.place;
       summary.id.owner = folder.place == PlaylistPlace::kShared ? "" : user;
       summary.id.name = fileName.substr(0, fileName.size() - kSuffixSize);
-      if (!PlaylistNameProblem(summary.id.name).empty() || !IsPlaylistFileAt(dirfd(dir), fileName)) continue;
+      if (!IsPlaylistName(summary.id.name) || !IsPlaylistFileAt(dirfd(dir), fileName)) continue;
       summary.count = Parse(userId, folder.path + "/" + fileName, false).size();
       playlists.push_back(summary);
     }

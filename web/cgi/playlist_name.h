@@ -1,4 +1,4 @@
-// The names a playlist may carry. A name becomes a file name in a playlist
+// What a playlist may be called. The name becomes a file name in a playlist
 // folder and a label on the page: creation and rename refuse the same names,
 // and the listing leaves out files whose names would be refused.
 #ifndef TUNORA_WEB_PLAYLIST_NAME_H
@@ -8,13 +8,7 @@
 
 namespace tunora_web {
 
-// Longest name, in bytes.
-constexpr size_t kMaxPlaylistName = 200;
-
-// Why name cannot be a playlist's name, or "" when it can.
-std::string PlaylistNameProblem(const std::string& name);
-
-// 400 with that reason.
+// 400 with the reason for a name that cannot be a playlist's.
 void CheckPlaylistName(const std::string& name);
 
 }  // namespace tunora_web

@@ -2,6 +2,7 @@
 
 #include "tunora_iphone.h"
 #include "web/cgi/http_error.h"
+#include "web/cgi/turnstile.h"
 
 namespace tunora_web {
 
@@ -15,7 +16,11 @@ bool CheckSession(const std::string& sessionId, SessionUser& user) {
   // As large as a whole session record, so the name is never cut: a cut
   // name could be another account's.
   char name[TUNORA_SESSION_RECORD_SIZE] = {};
-  int result = TunoraIphoneIsAuthorized(sessionId.c_str(), name, sizeof name);
+  int result;
+  {
+    Turnstile turnstile;
+    result = TunoraIphoneIsAuthorized(sessionId.c_str(), name, sizeof name);
+  }
   if (result != TUNORA_AUTHORIZED_USER && result != TUNORA_AUTHORIZED_ADMIN) return false;
   user.sessionId = sessionId;
   user.name = name;

@@ -209,3 +209,32 @@ test('the queue and the position survive a reload and a new login, for that user
   await login(page, alice);
   await expectKept();
 });
+
+test('a station says "Connecting…" until its sound comes', async ({ page }) => {
+  await login(page, demoUser({ personal: false }));
+  await page.goto('/3rdparty/Tunora/webUI/#/browse/inetradio_favorite');
+  const stations = page.locator('#browse-list > li[data-kind="station"]');
+  await expect(stations.nth(1)).toBeVisible();
+  const names = await stations.locator('.row-title').allTextContents();
+  await stations.first().locator('button.row-main').tap();
+  await expect(page.locator('body')).toHaveAttribute('data-player-state', 'playing', { timeout: 30_000 });
+  await page.locator('#mini-player a.mini-open').click();
+
+  // Hold the next station's first bytes back, so the wait is long enough to
+  // see on any machine. (Routing starts only now: with it on, Playwright
+  // reports POSTs without the headers the page sends.)
+  let held = 0;
+  await page.route('**/radio/**', async (route) => {
+    held += 1;
+    await new Promise((resolve) => { setTimeout(resolve, 1500); });
+    await route.continue();
+  });
+  await page.locator('#next').click();
+  await expect(page.locator('#play-status')).toHaveText('Connecting…');
+  await expect(page.locator('#track-title')).toHaveText(names[1]);
+  await screenshot(page, '30-station-connecting');
+  await expect(page.locator('body')).toHaveAttribute('data-player-state', 'playing', { timeout: 30_000 });
+  await expect(page.locator('#play-status')).toHaveText('');
+  await expect(page.locator('#track-artist')).toHaveText('Live radio');
+  expect(held).toBeGreaterThan(0);
+});

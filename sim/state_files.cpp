@@ -1,0 +1,118 @@
+#include "state_files.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace tunora_sim::detail {
+namespace {
+
+// Account names hold no control characters (see CheckName), so a tab
+// separates the fields.
+std::string RightsPath() { return Root() + "/rights.txt"; }
+std::string FaultsPath() { return Root() + "/faults.txt"; }
+
+void Replace(const std::string& path, const std::string& text) {
+  std::string fresh = path + ".new." + std::to_string(getpid());
+  int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) throw DatabaseError("cannot write " + fresh + ": " + strerror(errno));
+  bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  if (close(fd) != 0 || !written || rename(fresh.c_str(), path.c_str()) != 0) {
+    int error = errno;
+    unlink(fresh.c_str());
+    throw DatabaseError("cannot write " + path + ": " + strerror(error));
+  }
+}
+
+// The whole small file, or nothing when it cannot be read.
+std::optional<std::string> ReadSmallFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  if (n < 0) return std::nullopt;
+  return text;
+}
+
+// The tab-separated fields of the first line that begins with key.
+std::optional<std::vector<std::string>> FindLine(const std::string& text, const std::string& key) {
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (text.compare(start, key.size(), key) == 0 && start + key.size() < end &&
+        text[start + key.size()] == '\t') {
+      std::vector<std::string> fields;
+      for (size_t field = start; field <= end;) {
+        size_t stop = text.find('\t', field);
+        if (stop == std::string::npos || stop > end) stop = end;
+        fields.push_back(text.substr(field, stop - field));
+        field = stop + 1;
+      }
+      return fields;
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void WriteStateFiles(const Database& db) {
+  std::string rights;
+  Statement users(db, "SELECT name, app_privilege, administrator FROM users ORDER BY name");
+  while (users.Step())
+    rights += users.Text(0) + '\t' + std::to_string(users.Int(1) != 0) + '\t' +
+              std::to_string(users.Int(2) != 0) + '\n';
+  std::string faults;
+  Statement entries(db, "SELECT operation, result, error_code FROM faults ORDER BY operation");
+  while (entries.Step())
+    faults += entries.Text(0) + '\t' + std::to_string(entries.Int(1)) + '\t' +
+              std::to_string(entries.Int(2)) + '\n';
+  Replace(RightsPath(), rights);
+  Replace(FaultsPath(), faults);
+}
+
+void CommitWithStateFiles(Database& db, Transaction& transaction) {
+  WriteStateFiles(db);
+  try {
+    transaction.Commit();
+  } catch (...) {
+    try {
+      db.Exec("ROLLBACK");
+      Transaction again(db);
+      WriteStateFiles(db);
+      again.Commit();
+    } catch (...) {
+      // The first error is the one to report.
+    }
+    throw;
+  }
+}
+
+Answer LookUpRights(const std::string& userName, Rights& rights) {
+  std::optional<std::string> text = ReadSmallFile(RightsPath());
+  if (!text) return Answer::kNoFile;
+  std::optional<std::vector<std::string>> fields = FindLine(*text, userName);
+  if (!fields || fields->size() < 3) return Answer::kAbsent;
+  rights.appPrivilege = (*fields)[1] == "1";
+  rights.administrator = (*fields)[2] == "1";
+  return Answer::kFound;
+}
+
+Answer LookUpFault(const std::string& operation, Fault& fault) {
+  std::optional<std::string> text = ReadSmallFile(FaultsPath());
+  if (!text) return Answer::kNoFile;
+  std::optional<std::vector<std::string>> fields = FindLine(*text, operation);
+  if (!fields || fields->size() < 3) return Answer::kAbsent;
+  fault = Fault{operation, std::stoi((*fields)[1]), std::stoi((*fields)[2])};
+  return Answer::kFound;
+}
+
+}  // namespace tunora_sim::detail

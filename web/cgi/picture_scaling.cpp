@@ -1,0 +1,67 @@
+#include "web/cgi/picture_scaling.h"
+
+#include <Magick++.h>
+
+namespace tunora_web {
+namespace {
+
+// Larger pictures are refused before their pixels are decoded: a small
+// file can claim an enormous image.
+constexpr unsigned kMaxSide = 8192;
+constexpr unsigned long kMaxPixels = 32UL * 1024 * 1024;
+constexpr unsigned kJpegQuality = 85;
+
+void InitializeOnce() {
+  static bool initialized = false;
+  if (initialized) return;
+  Magick::InitializeMagick(nullptr);
+  // One CGI request, one thread: the machine serves other requests too.
+  MagickLib::SetMagickResourceLimit(MagickLib::ThreadsResource, 1);
+  MagickLib::SetMagickResourceLimit(MagickLib::WidthResource, kMaxSide);
+  MagickLib::SetMagickResourceLimit(MagickLib::HeightResource, kMaxSide);
+  MagickLib::SetMagickResourceLimit(MagickLib::PixelsResource, kMaxPixels);
+  initialized = true;
+}
+
+}  // namespace
+
+std::string ScalableType(const std::string& bytes) {
+  if (bytes.compare(0, 3, "\xFF\xD8\xFF") == 0) return "image/jpeg";
+  if (bytes.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) == 0) return "image/png";
+  return "";
+}
+
+std::optional<std::string> ScalePicture(const std::string& bytes, unsigned size) {
+  std::string type = ScalableType(bytes);
+  if (type.empty() || size == 0) return std::nullopt;
+  // The coder is named, never guessed from the bytes, so no other coder runs.
+  const std::string magick = type == "image/jpeg" ? "JPEG" : "PNG";
+  InitializeOnce();
+  try {
+    Magick::Blob in(bytes.data(), bytes.size());
+    Magick::Image header;
+    header.ping(in);
+    unsigned long columns = header.columns(), rows = header.rows();
+    if (columns == 0 || rows == 0 || columns > kMaxSide || rows > kMaxSide || columns * rows > kMaxPixels)
+      return std::nullopt;
+
+    Magick::Image image;
+    image.quiet(true);
+    // For JPEG the size lets the decoder read at a fraction of full scale.
+    image.read(in, magick == "JPEG" ? Magick::Geometry(size, size) : Magick::Geometry(), magick);
+    // Fits the square, larger or smaller, the aspect kept.
+    image.resize(Magick::Geometry(size, size));
+    image.strip();
+    image.magick(magick);
+    if (magick == "JPEG") image.quality(kJpegQuality);
+    Magick::Blob out;
+    image.write(&out);
+    return std::string(static_cast<const char*>(out.data()), out.length());
+  } catch (const Magick::Warning&) {
+    return std::nullopt;
+  } catch (const Magick::Exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace tunora_web
