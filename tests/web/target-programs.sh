@@ -6,8 +6,8 @@
 #    through the emulator;
 #  - the target's programs answer as the native build's do: a seek by t=
 #    starts at the same X-Tunora-Start-Offset with the same bytes, and a
-#    cover (as stored, and scaled when getcover knows size=) is the same
-#    file. The native programs get the very request, on the same appliance.
+#    cover (as stored and scaled, a song's own and the default picture) is
+#    the same file. The native programs get the very request, on the same appliance.
 set -euo pipefail
 fail() {
   echo "target-programs: $*" >&2
@@ -88,17 +88,20 @@ for seconds in 0 37 95; do
 done
 echo "target-programs: song $song seeks to the same offsets with the same bytes on both CPUs"
 
-for query in "" "size=64" "size=300"; do
-  target "getcover.cgi/ebdart/$song.jpg${query:+?$query}"
-  native getcover.cgi "/ebdart/$song.jpg" "$query"
-  status=$(awk 'NR == 1 { print $2 }' "$work/target.head.plain")
-  # A scaled cover is compared where this getcover scales covers.
-  if [ -n "$query" ] && [ "$status" = 400 ]; then continue; fi
-  [ "$status" = 200 ] || fail "the cover of $song${query:+ ($query)} answers $status on powerpc"
-  [ -s "$work/target.body" ] || fail "the cover of $song${query:+ ($query)} is empty"
-  cmp -s "$work/target.body" "$work/native.body" ||
-    fail "the cover of $song${query:+ ($query)} differs: $(wc -c < "$work/target.body") bytes on powerpc, $(wc -c < "$work/native.body") natively"
-  echo "target-programs: the cover of $song${query:+ ($query)} is the same $(wc -c < "$work/target.body") bytes on both CPUs"
+# A song's own picture, and the default picture of a song without one.
+bare=$(json "$TUNORA_DEMO_SONGS" 'v.find((s) => s.library === "shared" && !s.cover).id')
+for cover in "$song" "$bare"; do
+  for query in "" "size=64" "size=300"; do
+    what="the cover of $cover${query:+ ($query)}"
+    target "getcover.cgi/ebdart/$cover.jpg${query:+?$query}"
+    native getcover.cgi "/ebdart/$cover.jpg" "$query"
+    status=$(awk 'NR == 1 { print $2 }' "$work/target.head.plain")
+    [ "$status" = 200 ] || fail "$what answers $status on powerpc"
+    [ -s "$work/target.body" ] || fail "$what is empty on powerpc"
+    cmp -s "$work/target.body" "$work/native.body" ||
+      fail "$what differs: $(wc -c < "$work/target.body") bytes on powerpc, $(wc -c < "$work/native.body") natively"
+    echo "target-programs: $what is the same $(wc -c < "$work/target.body") bytes on both CPUs"
+  done
 done
 
 curl -sf -o /dev/null --data "" -b "$cookie" -H "Origin: $TUNORA_WEB_URL" "$api/logout.cgi" || fail "the logout failed"
