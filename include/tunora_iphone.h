@@ -12,7 +12,9 @@
 //   what outlives a call lives in files (the session file, playlist files,
 //   the music library's databases).
 // - Results are small integers with the names given beside each export.
-//   None throws: an exception never crosses the interface.
+//   No exception crosses the interface, but std::bad_alloc when memory runs
+//   out in the string work of TunoraIphoneLogin (the permission query) or
+//   IPhoneCreateEmptyPlaylist (its string parameters).
 // - Log lines go to syslog(3) at LOG_ERR and begin with the source unit and
 //   line, as "tunora_iphone (123) ..." or "tunora_iphone:123 ..." (the MP3
 //   calls: "mp3_utils"). A line about a failed SDK call ends with

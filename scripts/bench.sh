@@ -36,3 +36,8 @@ if [ -x "$dir/web/cgi/search.cgi" ]; then
   echo "---- web catalogue (bench/web)"
   bash "$top/bench/web/catalog-bench.sh" "${web[@]}" --build-dir "$dir"
 fi
+# getcover.cgi's size= against the plain cover, with and without the cache.
+if [ -x "$dir/web/cgi/getcover.cgi" ]; then
+  echo "---- web covers (bench/web)"
+  bash "$top/bench/web/cover-bench.sh" "${web[@]}" --build-dir "$dir"
+fi

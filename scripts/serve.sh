@@ -1,10 +1,11 @@
 #!/bin/bash
 # The mobile web front end on a fresh demo appliance, in one command:
 # installs what it needs (Debian 12, as root), builds, makes the demo music,
-# and runs lighttpd with the CGI programs and the radio server in a private
-# /tmp and /var, so the machine's own files stay untouched.
+# and runs nginx in front of lighttpd with the CGI programs, and the radio
+# server, in a private /tmp and /var, so the machine's own files stay untouched.
 #
 #   bash scripts/serve.sh [--port N] [--listen ADDRESS] [--build-dir DIR] [--target CPU] [--run 'COMMAND']
+#                         [--per-address N]
 #
 # --port N          the web server's port (default 8080; 0 picks a free one)
 # --listen ADDRESS  the address to listen on (default 127.0.0.1); another
@@ -16,6 +17,8 @@
 #                   the seeding tool and the CGI programs of the appliance's
 #                   CPU (the tree build/ppc), run under qemu-user; lighttpd,
 #                   icecast2 and ffmpeg stay native
+# --per-address N   requests one client address may have in flight at once
+#                   (default 32; a load test from one address needs more)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -25,6 +28,7 @@ listen=127.0.0.1
 build=build/release
 target=native
 run=
+per_address=32
 while [ $# -gt 0 ]; do
   case "$1" in
     --port) port=${2:?--port needs a number}; shift 2 ;;
@@ -32,6 +36,7 @@ while [ $# -gt 0 ]; do
     --build-dir) build=${2:?--build-dir needs a folder}; shift 2 ;;
     --run) run=${2:?--run needs a command}; shift 2 ;;
     --target) target=${2:?--target needs native or powerpc}; shift 2 ;;
+    --per-address) per_address=${2:?--per-address needs a number}; shift 2 ;;
     # The comment block at the top of this file, and nothing after it.
     -h | --help) awk 'NR == 1 { next } !/^#/ { exit } { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
     *) echo "serve: unknown argument: $1 (try --help)" >&2; exit 2 ;;
@@ -40,6 +45,7 @@ done
 case "$port" in '' | *[!0-9]*) echo "serve: --port takes a number" >&2; exit 2 ;; esac
 if [ "$port" -gt 65535 ]; then echo "serve: --port takes a number up to 65535" >&2; exit 2; fi
 case "$target" in native | powerpc) ;; *) echo "serve: --target takes native or powerpc" >&2; exit 2 ;; esac
+case "$per_address" in '' | *[!0-9]* | 0) echo "serve: --per-address takes a number from 1" >&2; exit 2 ;; esac
 
 bash scripts/install-deps.sh
 mkdir -p "$build"
@@ -60,7 +66,7 @@ bash web/demo/make-media.sh "$build/web-demo-media"
 
 export TUNORA_SERVE_TOP=$top TUNORA_SERVE_BUILD=$build TUNORA_SERVE_PORT=$port
 export TUNORA_SERVE_TARGET=$target TUNORA_SERVE_PROGRAMS=$programs
-export TUNORA_SERVE_LISTEN=$listen TUNORA_SERVE_RUN=$run
+export TUNORA_SERVE_LISTEN=$listen TUNORA_SERVE_RUN=$run TUNORA_SERVE_PER_ADDRESS=$per_address
 # Really root: the CGI programs can work as an unprivileged account (in an
 # unprivileged user namespace there is only the one mapped user).
 if [ "$(id -u)" = 0 ]; then export TUNORA_SERVE_CGI_USER=www-data; fi

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "host/mpeg_frame.h"
 #include "host/regular_file.h"
 #include "tools/commands.h"
 #include "tools/library_exports.h"
@@ -38,13 +39,6 @@ int64_t TagBytes(MP3_READER& reader, decltype(&GetByte) getByte) {
   int64_t size = 0;
   for (int64_t at = 6; at < 10; ++at) size = (size << 7) | getByte(&reader, at);
   return size + 10;
-}
-
-// Samples one frame carries, for the playing time of the walk.
-int SamplesPerFrame(const MPEG_HEADER& header) {
-  if (header.layer == 1) return 384;
-  if (header.layer == 3 && header.version != 1) return 576;
-  return 1152;
 }
 
 Json::Value FrameJson(const MPEG_HEADER& header) {
@@ -95,7 +89,7 @@ Walk WalkFrames(MP3_READER& reader, int64_t start, decltype(&ParseMPEG) parseMpe
     if (walk.first < 0) walk.first = header.headerOffset;
     ++walk.count;
     if (header.sampleRate > 0)
-      walk.seconds += static_cast<double>(SamplesPerFrame(header)) / header.sampleRate;
+      walk.seconds += static_cast<double>(tunora_host::SamplesPerFrame(header)) / header.sampleRate;
     frames.append(FrameJson(header));
     report.Line(FrameLine(header));
     position = header.headerOffset + header.frameLength;

@@ -15,7 +15,10 @@ while [ $# -gt 0 ]; do
 done
 log=$(mktemp)
 status=0
-bash "$top/scripts/serve.sh" --build-dir "$build" --port 0 --run "bash '$top/bench/web/measure.sh'" > "$log" 2>&1 ||
+# Every client of the load comes from one loopback address: the front
+# proxy's share per address is raised above the 128 connections of the load.
+bash "$top/scripts/serve.sh" --build-dir "$build" --port 0 --per-address 512 \
+  --run "bash '$top/bench/web/measure.sh'" > "$log" 2>&1 ||
   status=$?
 # The server's own lines (the URL, this run's passwords) are not shown.
 sed -n '/^load:/,$p' "$log"

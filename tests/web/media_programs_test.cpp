@@ -92,7 +92,8 @@ TEST_F(MediaPrograms, BrowsedStationsAndSongsQueueAsTheyAreListed) {
             "/3rdparty/Tunora/webUI/getcover.cgi/ebdart/1.jpg?library=personal");
   EXPECT_EQ(items[1]["stream"].asString(), "/3rdparty/Tunora/webUI/stream.cgi?id=PersonalLibrary_1");
   EXPECT_EQ(items[2]["title"].asString(), "Harbour");
-  EXPECT_EQ(items[2]["stream"].asString(), "/radio/harbour.mp3") << "the local radio plays from this origin";
+  EXPECT_EQ(items[2]["stream"].asString(), "/3rdparty/Tunora/webUI/radio/harbour.mp3")
+      << "the local radio plays from this origin, where the session cookie goes";
   EXPECT_FALSE(items[2]["seekable"].asBool());
   EXPECT_EQ(items[2]["cover"].asString(), "/3rdparty/Tunora/images/iphone/thumb_inetradio.png");
   for (const Json::Value& item : items)

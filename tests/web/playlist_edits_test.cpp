@@ -180,6 +180,15 @@ TEST_F(PlaylistEdits, SharedPlaylistsTakeEveryonesChangesAndAreRegistered) {
   EXPECT_EQ(last.type, "playlists");
   EXPECT_EQ(last.fileSize, static_cast<int64_t>(std::filesystem::file_size(file)));
 
+  // A personal playlist of the preference folder is kept in no database.
+  std::string bobs = Create("Bobs own", false, "bob");
+  EXPECT_EQ(bobs, "preference/bob/Bobs own");
+  size_t registered = tunora_sim::ListRegistrations().size();
+  CgiAnswer own = Edit(bobs, "add=1", "bob");
+  ASSERT_EQ(own.status, 200) << own.body;
+  EXPECT_EQ(ParseJson(own.body)["count"].asInt(), 1);
+  EXPECT_EQ(tunora_sim::ListRegistrations().size(), registered);
+
   ASSERT_EQ(Edit(Create("Own", false), "add=2").status, 200);
   const tunora_sim::Registration personal = tunora_sim::ListRegistrations().back();
   EXPECT_EQ(personal.store, "personal");

@@ -55,12 +55,14 @@ cookie=$(tr -d '\r' < "$work/login" | sed -n 's/^Set-Cookie: \(id=[^;]*\).*/\1/p
 [ -n "$cookie" ] || fail "the login set no cookie"
 
 # native PROGRAM PATH_INFO QUERY: the native program's answer to the request
-# lighttpd passes the target's, with the server's settings; the header block
+# lighttpd passes the target's (from nginx in front, for a client on
+# loopback), with the server's settings; the header block
 # goes to $work/native.head, the body to $work/native.body.
 native() {
   env -i PATH="$PATH" GATEWAY_INTERFACE=CGI/1.1 SERVER_PROTOCOL=HTTP/1.1 REQUEST_METHOD=GET \
     SCRIPT_NAME="/3rdparty/Tunora/webUI/$1" PATH_INFO="$2" QUERY_STRING="$3" REMOTE_ADDR=127.0.0.1 \
-    HTTP_HOST="${TUNORA_WEB_URL#http://}" HTTP_COOKIE="$cookie" TUNORA_SIM_ROOT="$TUNORA_SIM_ROOT" \
+    HTTP_X_FORWARDED_FOR=127.0.0.1 TUNORA_TRUSTED_PROXIES=127.0.0.1 HTTP_HOST="${TUNORA_WEB_URL#http://}" \
+    HTTP_COOKIE="$cookie" TUNORA_SIM_ROOT="$TUNORA_SIM_ROOT" \
     TUNORA_CGI_USER="${TUNORA_SERVE_CGI_USER:-}" "$TUNORA_WEB_NATIVE_PROGRAMS/$1" < /dev/null > "$work/native"
   # The header block ends at the first empty line.
   awk '{ sub(/\r$/, "") } $0 == "" { exit } { print }' "$work/native" > "$work/native.head"

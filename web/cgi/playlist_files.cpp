@@ -344,6 +344,8 @@ void PlaylistFile::Write(PlaylistEntries& entries) {
     close(fd);
     throw HttpError(503, "The playlist cannot be written.");
   }
+  // The rename itself lasts only once the folder is on disk too.
+  fsync(folderFd_);
   Register(fd);
   close(fd);
 }
@@ -353,7 +355,16 @@ void PlaylistFile::Rename(const std::string& newName) {
   CheckPlaylistName(newName);
   if (newName == id_.name) return;
   std::string newFile = newName + kSuffix;
-  if (renameat2(folderFd_, FileName().c_str(), folderFd_, newFile.c_str(), RENAME_NOREPLACE) != 0) {
+  int renamed = renameat2(folderFd_, FileName().c_str(), folderFd_, newFile.c_str(), RENAME_NOREPLACE);
+  // A file system without the no-replace rename: the folder's lock keeps
+  // other edits out between the test and the rename.
+  if (renamed != 0 && errno == EINVAL) {
+    struct stat taken;
+    errno = EEXIST;
+    if (fstatat(folderFd_, newFile.c_str(), &taken, AT_SYMLINK_NOFOLLOW) != 0)
+      renamed = renameat(folderFd_, FileName().c_str(), folderFd_, newFile.c_str());
+  }
+  if (renamed != 0) {
     if (errno == EEXIST) throw HttpError(400, "A playlist named \"" + newName + "\" exists already.");
     throw HttpError(503, "The playlist cannot be renamed.");
   }

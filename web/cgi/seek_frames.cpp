@@ -3,27 +3,25 @@
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <memory>
 
+#include "host/mpeg_frame.h"
+#include "host/regular_file.h"
 #include "tunora_iphone.h"
 
 namespace tunora_web {
-namespace {
-
-int SamplesPerFrame(const MPEG_HEADER& header) {
-  if (header.layer == 1) return 384;
-  if (header.layer == 3 && header.version != 1) return 576;
-  return 1152;
-}
-
-}  // namespace
 
 int32_t FramesForSeconds(const std::string& path, double seconds) {
   // The first header after the ID3v2 tag, where the walk itself starts.
   int64_t position = GetSeekOffset(path.c_str(), 0);
-  FILE* file = fopen(path.c_str(), "rbe");
-  if (file == nullptr) return -1;
+  int fd = tunora_host::OpenRegularFile(path.c_str());
+  FILE* file = fd < 0 ? nullptr : fdopen(fd, "rb");
+  if (file == nullptr) {
+    if (fd >= 0) close(fd);
+    return -1;
+  }
   auto reader = std::make_unique<MP3_READER>();
   memset(reader.get(), 0, sizeof(MP3_READER));
   reader->file = file;
@@ -41,7 +39,7 @@ int32_t FramesForSeconds(const std::string& path, double seconds) {
   }
   fclose(file);
   if (found != TUNORA_MPEG_HEADER_FOUND || header.sampleRate <= 0) return -1;
-  double frames = floor(seconds * header.sampleRate / SamplesPerFrame(header));
+  double frames = floor(seconds * header.sampleRate / tunora_host::SamplesPerFrame(header));
   return frames > INT32_MAX ? INT32_MAX : static_cast<int32_t>(frames);
 }
 

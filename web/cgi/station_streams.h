@@ -1,6 +1,8 @@
 // Where the page plays a station from. The appliance's own radio server is
-// reached through this web server ("/radio/<mount>", proxied), so the page
-// plays it from its own origin; another station plays from its address.
+// reached through this web server ("/3rdparty/Tunora/webUI/radio/<mount>",
+// proxied for a logged-in session: the path lies where the session cookie
+// goes), so the page plays it from its own origin; another station plays
+// from its address.
 #ifndef TUNORA_WEB_STATION_STREAMS_H
 #define TUNORA_WEB_STATION_STREAMS_H
 

@@ -1,8 +1,8 @@
 #!/bin/bash
 # The inside of scripts/serve.sh, run by tunora-private-run in a private
 # mount namespace (fresh /tmp and /var/services): seeds the
-# demo appliance, starts the radio server with its feeds and lighttpd,
-# and stops them all again. serve.sh passes its settings as TUNORA_SERVE_*.
+# demo appliance, starts the radio server with its feeds, lighttpd and nginx
+# in front, and stops them all again. serve.sh passes its settings as TUNORA_SERVE_*.
 set -euo pipefail
 top=$TUNORA_SERVE_TOP
 build=$TUNORA_SERVE_BUILD
@@ -12,6 +12,7 @@ run=$TUNORA_SERVE_RUN
 cgi_user=${TUNORA_SERVE_CGI_USER:-}
 target=${TUNORA_SERVE_TARGET:-native}
 programs=${TUNORA_SERVE_PROGRAMS:-$build}
+per_address=$TUNORA_SERVE_PER_ADDRESS
 media=$build/web-demo-media
 
 # The machine's /tmp and /var/services must stay untouched.
@@ -85,7 +86,7 @@ for attempt in 1 2 3; do
   setpriv --reuid=nobody --regid=nogroup --clear-groups icecast2 -c "$work/icecast.xml" \
     >> "$logs/icecast-out.log" 2>&1 &
   radio_pid=$!
-  if started "$radio_pid" "$radio_origin/status-json.xsl"; then break; fi
+  if started "$radio_pid" "$radio_origin/"; then break; fi
   kill "$radio_pid" 2> /dev/null || true
   wait "$radio_pid" 2> /dev/null || true
   [ "$attempt" -lt 3 ] || give_up "the radio server (icecast2)" icecast
@@ -111,12 +112,37 @@ run_program "$programs/web/demo/tunora-web-seed" --root "$root" --media "$media"
 ln -s "$root/music/shared" /var/services/music
 if [ -n "$cgi_user" ]; then chown -R "$cgi_user:" "$root"; fi
 
-for mount in lantern harbour okto; do
-  ffmpeg -nostdin -hide_banner -loglevel error -re -stream_loop -1 -i "$media/radio/$mount.mp3" \
-    -c copy -content_type audio/mpeg -f mp3 \
-    "icecast://source:$source_password@127.0.0.1:$radio_port/$mount.mp3" > "$logs/feed-$mount.log" 2>&1 &
+# ezstream feeds each station in real time from a config of mode 0600, so
+# the source password is on no command line (any account reads those).
+mounts=(lantern.mp3 harbour.mp3 okto.mp3)
+for mount in "${mounts[@]}"; do
+  feed=$work/feed-${mount%.mp3}.xml
+  sed -e "s|@PORT@|$radio_port|" -e "s|@SOURCE_PASSWORD@|$source_password|" -e "s|@MOUNT@|$mount|" \
+    -e "s|@FILE@|$media/radio/$mount|" "$top/web/server/ezstream.xml.in" > "$feed"
+  chmod 0600 "$feed"
+  chown nobody "$feed"
+  setpriv --reuid=nobody --regid=nogroup --clear-groups ezstream -q -c "$feed" \
+    > "$logs/feed-${mount%.mp3}.log" 2>&1 &
   pids+=($!)
 done
+# Ready means every station plays: a listener's first connection gets its
+# burst at once instead of a 404 or a wait for the feed.
+for mount in "${mounts[@]}"; do
+  tries=100
+  # A stream never ends: the status of its answer is what tells.
+  until [ "$(curl -s -o /dev/null --max-time 0.3 -w '%{http_code}' "$radio_origin/$mount")" = 200 ] ||
+    [ "$tries" = 0 ]; do
+    tries=$((tries - 1))
+    sleep 0.1
+  done
+  [ "$tries" -gt 0 ] || give_up "the radio feed for $mount (ezstream)" "feed-${mount%.mp3}"
+done
+
+# What nginx sends a listener before a station (see nginx.conf.in): a fifth
+# of a second of silence in whole frames of the stations' format, with no
+# tag that would give the stream a length.
+ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i anullsrc=r=44100:cl=stereo -t 0.2 -f wav - |
+  lame --quiet -t -b 128 - "$work/radio-intro.mp3"
 
 # --- the web server ------------------------------------------------------------
 if [ -d "$top/web/www" ]; then cp -rs "$top/web/www/." "$docroot/"; fi
@@ -124,29 +150,55 @@ webui=$docroot/3rdparty/Tunora/webUI
 mkdir -p "$webui"
 for program in "$programs"/web/cgi/*.cgi; do ln -sf "$program" "$webui/"; done
 
-start_web_server() {
-  sed -e "s|@LISTEN@|$listen|" -e "s|@PORT@|$1|" -e "s|@DOCROOT@|$docroot|" -e "s|@LOGDIR@|$logs|" \
+# lighttpd listens on loopback only; nginx in front is what clients reach.
+backend_port=
+for attempt in 1 2 3; do
+  backend_port=$(free_port)
+  sed -e "s|@PORT@|$backend_port|" -e "s|@DOCROOT@|$docroot|" -e "s|@LOGDIR@|$logs|" \
     -e "s|@SIM_ROOT@|$root|" -e "s|@CGI_USER@|$cgi_user|" -e "s|@RADIO_ORIGIN@|$radio_origin|" \
-    -e "s|@RADIO_PORT@|$radio_port|" -e "s|@CGI_INTERPRETER@|$emulator|" -e "s|@QEMU_LD_PREFIX@|$ld_prefix|" \
+    -e "s|@CGI_INTERPRETER@|$emulator|" -e "s|@QEMU_LD_PREFIX@|$ld_prefix|" \
     "$top/web/server/lighttpd.conf.in" > "$work/lighttpd.conf"
   lighttpd -tt -f "$work/lighttpd.conf" > /dev/null
   lighttpd -D -f "$work/lighttpd.conf" > "$logs/lighttpd-out.log" 2>&1 &
   web_pid=$!
+  if started "$web_pid" "http://127.0.0.1:$backend_port/"; then break; fi
+  kill "$web_pid" 2> /dev/null || true
+  wait "$web_pid" 2> /dev/null || true
+  [ "$attempt" -lt 3 ] || give_up "lighttpd (port $backend_port)" lighttpd
+done
+pids+=("$web_pid")
+
+# nginx's workers run as nobody where we are really root; in a user
+# namespace of one mapped account there is no other to take.
+nginx_user=
+if [ -n "$cgi_user" ]; then nginx_user='user nobody nogroup;'; fi
+mkdir -p "$work/nginx"
+radio_mounts=$(printf '%s|' "${mounts[@]}" | sed -e 's/[.]/[.]/g' -e 's/|$//')
+start_front_proxy() {
+  local address
+  case "$listen" in *:*) address="[$listen]:$1" ;; *) address="$listen:$1" ;; esac
+  sed -e "s|@LISTEN_ADDRESS@|$address|" -e "s|@BACKEND_PORT@|$backend_port|" -e "s|@WORK@|$work|g" \
+    -e "s|@LOGDIR@|$logs|" -e "s|@USER@|$nginx_user|" -e "s|@PER_ADDRESS@|$per_address|" \
+    -e "s|@RADIO_PORT@|$radio_port|" -e "s#@RADIO_MOUNTS@#$radio_mounts#" \
+    "$top/web/server/nginx.conf.in" > "$work/nginx.conf"
+  nginx -q -t -p "$work/nginx" -c "$work/nginx.conf" 2> "$logs/nginx-out.log" || give_up "nginx" nginx
+  nginx -p "$work/nginx" -c "$work/nginx.conf" >> "$logs/nginx-out.log" 2>&1 &
+  front_pid=$!
 }
 case "$listen" in 0.0.0.0 | '::' | '[::]') local_host=127.0.0.1 ;; *:*) local_host="[$listen]" ;; *) local_host=$listen ;; esac
 for attempt in 1 2 3; do
-  web_port=$port
-  if [ "$port" = 0 ]; then web_port=$(free_port); fi
-  start_web_server "$web_port"
-  url=http://$local_host:$web_port
-  if started "$web_pid" "$url/"; then break; fi
-  kill "$web_pid" 2> /dev/null || true
-  wait "$web_pid" 2> /dev/null || true
+  front_port=$port
+  if [ "$port" = 0 ]; then front_port=$(free_port); fi
+  start_front_proxy "$front_port"
+  url=http://$local_host:$front_port
+  if started "$front_pid" "$url/"; then break; fi
+  kill "$front_pid" 2> /dev/null || true
+  wait "$front_pid" 2> /dev/null || true
   # A port of the user's choice that is taken stays taken.
-  [ "$attempt" -lt 3 ] && [ "$port" = 0 ] || give_up "lighttpd (port $web_port)" lighttpd
+  [ "$attempt" -lt 3 ] && [ "$port" = 0 ] || give_up "nginx (port $front_port)" nginx
 done
-pids+=("$web_pid")
-port=$web_port
+pids+=("$front_pid")
+port=$front_port
 
 # --- ready ---------------------------------------------------------------------
 echo
@@ -163,10 +215,10 @@ if [ -n "$run" ]; then
   TUNORA_WEB_URL=$url TUNORA_SIM_ROOT=$root TUNORA_TOOL=$build/tools/tunora TUNORA_BUILD_DIR=$programs \
     TUNORA_DEMO_USERS=$(cat "$work/users.json") TUNORA_DEMO_SONGS=$(cat "$work/songs.json") \
     TUNORA_WEB_LOGS=$logs TUNORA_WEB_DOCROOT=$docroot TUNORA_WEB_SERVER_PID=$web_pid \
+    TUNORA_WEB_RADIO_CONFIG=$work/icecast.xml TUNORA_WEB_PER_ADDRESS=$per_address \
     TUNORA_WEB_TARGET=$target TUNORA_WEB_CONF=$work/lighttpd.conf TUNORA_WEB_NATIVE_PROGRAMS=$build/web/cgi \
-    bash -c "$run" ||
-    status=$?
+    bash -c "$run" || status=$?
   exit "$status"
 fi
 echo "Press Ctrl-C to stop."
-wait "$web_pid"
+wait -n "$web_pid" "$front_pid"

@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""The cover benchmark's measurement, run by cover-bench.sh inside serve.sh
+(--run): one demo song's cover through getcover.cgi, as it is (the
+baseline), scaled with an empty cache folder (every picture decoded and
+scaled), and scaled from the cache, at a list's size and a player's.
+
+Each request runs the CGI program itself, as lighttpd would, so its time
+from start to exit and its peak memory (the child's maximum resident set)
+are the program's own. The cases take turns request by request, so all see
+the same machine. Fails on an answer that is not 200 or not a picture.
+"""
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.parse
+import urllib.request
+
+ROUNDS = 5 if os.environ.get("TUNORA_BENCH_QUICK") == "1" else 40
+
+url = os.environ["TUNORA_WEB_URL"]
+build = os.environ["TUNORA_BUILD_DIR"]
+cgi_user = os.environ.get("TUNORA_SERVE_CGI_USER", "")
+program = os.path.join(build, "web", "cgi", "getcover.cgi")
+
+
+def login(user, password):
+    body = urllib.parse.urlencode({"user": user, "password": password}).encode()
+    request = urllib.request.Request(url + "/3rdparty/Tunora/webUI/login.cgi", data=body,
+                                     headers={"Origin": url})
+    with urllib.request.urlopen(request) as answer:
+        return answer.headers["Set-Cookie"].split(";")[0]
+
+
+def measure(cookie, song, query, cache):
+    """One run: (seconds, peak KiB, status line, content type, body)."""
+    env = {
+        "PATH": os.environ["PATH"], "GATEWAY_INTERFACE": "CGI/1.1", "SERVER_PROTOCOL": "HTTP/1.1",
+        "REQUEST_METHOD": "GET", "QUERY_STRING": query, "PATH_INFO": f"/ebdart/{song}.jpg",
+        "REMOTE_ADDR": "127.0.0.1", "HTTP_HOST": urllib.parse.urlparse(url).netloc,
+        "SCRIPT_NAME": "/3rdparty/Tunora/webUI/getcover.cgi", "HTTP_COOKIE": cookie,
+        "TUNORA_SIM_ROOT": os.environ["TUNORA_SIM_ROOT"], "TUNORA_CGI_USER": cgi_user,
+        "TUNORA_COVER_CACHE": cache,
+    }
+    # GNU time's own small process starts the program: a child of this one
+    # would carry Python's peak memory over its exec.
+    with tempfile.NamedTemporaryFile("r") as peak:
+        started = time.perf_counter()
+        child = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak.name, program], env=env,
+                               stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
+        seconds = time.perf_counter() - started
+        kib = int(peak.read().split()[-1])
+    head, _, body = child.stdout.partition(b"\r\n\r\n")
+    lines = head.decode(errors="replace").split("\r\n")
+    kind = next((line.split(":", 1)[1].strip() for line in lines if line.lower().startswith("content-type:")), "")
+    return seconds, kib, lines[0], kind, body
+
+
+def main():
+    users = json.loads(os.environ["TUNORA_DEMO_USERS"])
+    alice = next(u for u in users if u["user"] == "alice")
+    cookie = login("alice", alice["password"])
+    song = next(s["id"] for s in json.loads(os.environ["TUNORA_DEMO_SONGS"]) if s["cover"] and s["library"] == "shared")
+    # The programs make their cache folders themselves, as the CGI account
+    # (this /tmp is serve.sh's private one).
+    warm = "/tmp/cover-bench-warm." + os.urandom(6).hex()
+    print(f"cover: song {song}'s cover, {ROUNDS} rounds, one request at a time")
+    cases = [("as it is", "", None)]
+    for size in (96, 600):
+        cases += [(f"size={size}, empty cache", f"size={size}", "cold"), (f"size={size}, cached", f"size={size}", warm)]
+    results = {}
+    for round_ in range(ROUNDS + 1):
+        for name, query, cache in cases:
+            folder = "/tmp/cover-bench-cold." + os.urandom(6).hex() if cache == "cold" else (cache or warm)
+            seconds, peak, status, kind, body = measure(cookie, song, query, folder)
+            if cache == "cold":
+                shutil.rmtree(folder, ignore_errors=True)
+            if not status.endswith("200 OK") or not kind.startswith("image/") or not body:
+                print(f"cover: {name}: {status} {kind} {body[:200]!r}", file=sys.stderr)
+                return 1
+            # The first round fills the warm cache.
+            if round_ > 0:
+                results.setdefault(name, []).append((seconds, peak))
+    base = statistics.median(s for s, _ in results["as it is"])
+    base_peak = max(p for _, p in results["as it is"])
+    print(f"{'':24} {'ms':>8} {'ratio':>6} {'peak KiB':>9} {'ratio':>6}")
+    for name, *_ in cases:
+        ms = statistics.median(s for s, _ in results[name])
+        peak = max(p for _, p in results[name])
+        print(f"{name:24} {ms * 1000:8.2f} {ms / base:6.2f} {peak:9d} {peak / base_peak:6.2f}")
+    shutil.rmtree(warm, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
