@@ -39,6 +39,17 @@ class PairedRuns {
     return ok;
   }
 
+  // One pair timed by the caller (for times a callable's length does not
+  // give, such as the wait for a program's first byte).
+  void Add(double measuredSeconds, double baselineSeconds) {
+    measured_.push_back(measuredSeconds);
+    baseline_.push_back(baselineSeconds);
+    ratios_.push_back(measuredSeconds / baselineSeconds);
+  }
+
+  // Which side a pair starts with: the order swaps from pair to pair.
+  bool MeasuredFirst() const { return ratios_.size() % 2 == 0; }
+
   double LastMeasuredSeconds() const { return measured_.back(); }
 
   // Counters named after the ratio: <name> (the median), <name>_q1,

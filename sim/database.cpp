@@ -1,4 +1,5 @@
 #include "database.h"
+#include "sqlite_library.h"
 
 #include <errno.h>
 #include <string.h>
@@ -57,9 +58,9 @@ void MakeFolder(const std::string& path) {
 
 void ExecOn(sqlite3* handle, const char* sql) {
   char* message = nullptr;
-  if (sqlite3_exec(handle, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-    std::string text = message != nullptr ? message : sqlite3_errmsg(handle);
-    sqlite3_free(message);
+  if (Sqlite().exec(handle, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = message != nullptr ? message : Sqlite().errmsg(handle);
+    Sqlite().free(message);
     throw DatabaseError("database: " + text);
   }
 }
@@ -73,19 +74,19 @@ sqlite3* OpenConnection(const std::string& root, bool create) {
   }
   sqlite3* handle = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
-  if (sqlite3_open_v2(path.c_str(), &handle, flags, nullptr) != SQLITE_OK) {
-    std::string text = handle != nullptr ? sqlite3_errmsg(handle) : "out of memory";
-    sqlite3_close(handle);
+  if (Sqlite().open_v2(path.c_str(), &handle, flags, nullptr) != SQLITE_OK) {
+    std::string text = handle != nullptr ? Sqlite().errmsg(handle) : "out of memory";
+    Sqlite().close(handle);
     throw DatabaseError("cannot open " + path + ": " + text);
   }
-  sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+  Sqlite().busy_timeout(handle, kBusyTimeoutMs);
   try {
     if (create) {
       ExecOn(handle, "PRAGMA journal_mode=WAL");
       ExecOn(handle, kSchema);
     }
   } catch (...) {
-    sqlite3_close(handle);
+    Sqlite().close(handle);
     throw;
   }
   return handle;
@@ -107,7 +108,7 @@ Database::Database(bool create) : lock_(g_mutex) {
     }
   }
   // A connection inherited over fork belongs to the parent: leave it be.
-  if (g_cached.handle != nullptr && g_cached.pid == getpid()) sqlite3_close(g_cached.handle);
+  if (g_cached.handle != nullptr && g_cached.pid == getpid()) Sqlite().close(g_cached.handle);
   g_cached = Cached{};
   handle_ = OpenConnection(root, create);
   g_cached = Cached{getpid(), root, handle_};
@@ -125,50 +126,50 @@ void Database::CheckCatalog(bool create) {
 void Database::Exec(const char* sql) { ExecOn(handle_, sql); }
 
 Statement::Statement(const Database& db, const char* sql) : db_(db.handle()) {
-  if (sqlite3_prepare_v2(db_, sql, -1, &stmt_, nullptr) != SQLITE_OK)
-    throw DatabaseError(std::string("database: ") + sqlite3_errmsg(db_));
+  if (Sqlite().prepare_v2(db_, sql, -1, &stmt_, nullptr) != SQLITE_OK)
+    throw DatabaseError(std::string("database: ") + Sqlite().errmsg(db_));
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() { Sqlite().finalize(stmt_); }
 
 Statement& Statement::Bind(int index, int64_t value) {
-  if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK)
-    throw DatabaseError(std::string("database: ") + sqlite3_errmsg(db_));
+  if (Sqlite().bind_int64(stmt_, index, value) != SQLITE_OK)
+    throw DatabaseError(std::string("database: ") + Sqlite().errmsg(db_));
   return *this;
 }
 
 Statement& Statement::Bind(int index, const std::string& value) {
-  if (sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT) !=
+  if (Sqlite().bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT) !=
       SQLITE_OK)
-    throw DatabaseError(std::string("database: ") + sqlite3_errmsg(db_));
+    throw DatabaseError(std::string("database: ") + Sqlite().errmsg(db_));
   return *this;
 }
 
 bool Statement::Step() {
-  int rc = sqlite3_step(stmt_);
+  int rc = Sqlite().step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  throw DatabaseError(std::string("database: ") + sqlite3_errmsg(db_));
+  throw DatabaseError(std::string("database: ") + Sqlite().errmsg(db_));
 }
 
 void Statement::Reset() {
-  sqlite3_reset(stmt_);
-  sqlite3_clear_bindings(stmt_);
+  Sqlite().reset(stmt_);
+  Sqlite().clear_bindings(stmt_);
 }
 
-int64_t Statement::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+int64_t Statement::Int(int column) const { return Sqlite().column_int64(stmt_, column); }
 
 std::string Statement::Text(int column) const {
-  const unsigned char* text = sqlite3_column_text(stmt_, column);
+  const unsigned char* text = Sqlite().column_text(stmt_, column);
   return text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : std::string();
 }
 
-bool Statement::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+bool Statement::IsNull(int column) const { return Sqlite().column_type(stmt_, column) == SQLITE_NULL; }
 
 Transaction::Transaction(Database& db, const char* begin) : db_(db) { db_.Exec(begin); }
 
 Transaction::~Transaction() {
-  if (!done_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  if (!done_) Sqlite().exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void Transaction::Commit() {

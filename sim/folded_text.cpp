@@ -1,4 +1,5 @@
 #include "folded_text.h"
+#include "sqlite_library.h"
 
 #include "database.h"
 
@@ -8,11 +9,11 @@ namespace {
 fts5_api* FullTextApi(sqlite3* handle) {
   fts5_api* api = nullptr;
   sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(handle, "SELECT fts5(?1)", -1, &statement, nullptr) == SQLITE_OK) {
-    sqlite3_bind_pointer(statement, 1, &api, "fts5_api_ptr", nullptr);
-    sqlite3_step(statement);
+  if (Sqlite().prepare_v2(handle, "SELECT fts5(?1)", -1, &statement, nullptr) == SQLITE_OK) {
+    Sqlite().bind_pointer(statement, 1, &api, "fts5_api_ptr", nullptr);
+    Sqlite().step(statement);
   }
-  sqlite3_finalize(statement);
+  Sqlite().finalize(statement);
   if (api == nullptr) throw DatabaseError("database: SQLite has no full-text module (FTS5)");
   return api;
 }

@@ -8,6 +8,7 @@
 #include "platform/music_library.h"
 #include "platform_call.h"
 #include "records.h"
+#include "sqlite_library.h"
 #include "tunora_sim/error_codes.h"
 #include "users_table.h"
 
@@ -115,7 +116,7 @@ int AddPlaylist(const PlaylistSpec& spec) {
     throw std::runtime_error("cannot write " + path);
   Statement insert(db, "INSERT INTO playlists(kind, owner, name, path) VALUES(?, ?, ?, ?)");
   insert.Bind(1, spec.kind).Bind(2, owner).Bind(3, spec.name).Bind(4, path).Step();
-  int number = static_cast<int>(sqlite3_last_insert_rowid(db.handle()));
+  int number = static_cast<int>(detail::Sqlite().last_insert_rowid(db.handle()));
   transaction.Commit();
   return number;
 }

@@ -114,7 +114,9 @@ void WebTest::TearDownTestSuite() {
 void WebTest::SetUp() { TUNORA_REQUIRE_SANDBOX(); }
 
 std::map<std::string, std::string> WebTest::Server() {
-  return {{"TUNORA_SIM_ROOT", root_}, {"TUNORA_RADIO_ORIGIN", kLocalRadio}};
+  return {{"TUNORA_SIM_ROOT", root_},
+          {"TUNORA_RADIO_ORIGIN", kLocalRadio},
+          {"TUNORA_SERVER_NAMES", "tunora.test"}};
 }
 
 std::string WebTest::NewSession(const std::string& user) {

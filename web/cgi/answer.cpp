@@ -5,10 +5,36 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "web/cgi/utf8_text.h"
+
 namespace tunora_web {
 namespace {
 
 bool g_started = false;
+
+// Texts from the music library (tags, file names) are bytes as stored: made
+// valid UTF-8 before they go out, so every answer is valid JSON text.
+void MakeValid(Json::Value& value) {
+  if (value.isString()) {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    value.getString(&begin, &end);
+    std::string text(begin, end);
+    if (!IsValidUtf8(text)) value = ValidUtf8(text);
+  } else if (value.isArray()) {
+    for (Json::Value& item : value) MakeValid(item);
+  } else if (value.isObject()) {
+    for (const std::string& name : value.getMemberNames()) {
+      Json::Value& member = value[name];
+      MakeValid(member);
+      if (!IsValidUtf8(name)) {
+        Json::Value moved = member;
+        value.removeMember(name);
+        value[ValidUtf8(name)] = moved;
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -72,7 +98,7 @@ void EndHeaders() {
   // Answers of the programs are data, never a document: nothing in them
   // may run, load or be framed.
   WriteHeader("Content-Security-Policy: default-src 'none'; frame-ancestors 'none'");
-  WriteHeader("Referrer-Policy: no-referrer");
+  WriteHeader("Referrer-Policy: same-origin");
   fputs("\r\n", stdout);
 }
 
@@ -82,7 +108,9 @@ void WriteJson(int status, const Json::Value& body, const std::vector<std::strin
   Json::StreamWriterBuilder builder;
   builder["indentation"] = "";
   builder["emitUTF8"] = true;
-  std::string text = Json::writeString(builder, body);
+  Json::Value valid = body;
+  MakeValid(valid);
+  std::string text = Json::writeString(builder, valid);
   text += "\n";
   WriteHeader("Status: " + StatusText(status));
   WriteHeader("Content-Type: application/json");

@@ -1,6 +1,7 @@
 // What a playlist may be called. The name becomes a file name in a playlist
-// folder and a label on the page: creation and rename refuse the same names,
-// and the listing leaves out files whose names would be refused.
+// folder that users also see over the file share, and a label on the page:
+// creation and rename refuse the same names, and the listing leaves out
+// files whose names would be refused. A plain, visible name only.
 #ifndef TUNORA_WEB_PLAYLIST_NAME_H
 #define TUNORA_WEB_PLAYLIST_NAME_H
 
@@ -8,7 +9,8 @@
 
 namespace tunora_web {
 
-// 400 with the reason for a name that cannot be a playlist's.
+// 400 with the reason for a name that cannot be shown, stored or played
+// back safely.
 void CheckPlaylistName(const std::string& name);
 
 }  // namespace tunora_web

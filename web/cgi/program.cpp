@@ -5,6 +5,8 @@
 #include <exception>
 
 #include "web/cgi/answer.h"
+#include "web/cgi/client_address.h"
+#include "web/cgi/host_check.h"
 #include "web/cgi/http_error.h"
 #include "web/cgi/privileges.h"
 
@@ -21,6 +23,8 @@ void LogProblem(const char* what) {
 int RunProgram(const std::function<void(const Request&)>& handler) {
   try {
     LowerPrivileges();
+    DecideClientAddress();
+    RequireOwnHost();
     Request request;
     handler(request);
     return 0;

@@ -1,5 +1,6 @@
-// The frame of every CGI program: lower the privileges, read the request,
-// run the program's handler, and turn what it throws into an error answer.
+// The frame of every CGI program: lower the privileges, decide the client
+// address, refuse a foreign Host, read the request, run the program's
+// handler, and turn what it throws into an error answer.
 #ifndef TUNORA_WEB_PROGRAM_H
 #define TUNORA_WEB_PROGRAM_H
 

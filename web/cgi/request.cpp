@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include "web/cgi/http_error.h"
+#include "web/cgi/utf8_text.h"
 
 namespace tunora_web {
 namespace {
@@ -37,6 +38,8 @@ std::optional<std::string> Request::Param(const std::string& name) const {
   // The library takes C strings: a NUL would cut the text short unseen.
   if (entry->getValue().find('\0') != std::string::npos)
     throw HttpError(400, "The parameter \"" + name + "\" holds a NUL character.");
+  if (!IsValidUtf8(entry->getValue()))
+    throw HttpError(400, "The parameter \"" + name + "\" is not valid UTF-8 text.");
   return entry->getValue();
 }
 

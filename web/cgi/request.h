@@ -23,7 +23,8 @@ class Request {
   const std::string& method() const { return method_; }
   const std::string& pathInfo() const { return pathInfo_; }
 
-  // A parameter of the query string (GET) or the urlencoded body (POST).
+  // A parameter of the query string (GET) or the urlencoded body (POST);
+  // 400 when it holds a NUL or is not valid UTF-8.
   std::optional<std::string> Param(const std::string& name) const;
   // The same, answering 400 when it is missing.
   std::string RequiredParam(const std::string& name) const;

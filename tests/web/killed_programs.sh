@@ -1,0 +1,144 @@
+#!/bin/bash
+# Sessions stay whole while CGI programs die: 64 clients log in, check and
+# log out through the server while programs are SIGKILLed at random, then
+# every record in the session file must be whole, every session in it must
+# pass the check, and every session logged out must be refused.
+#
+# Run by scripts/test.d/45-web-kill.sh inside scripts/serve.sh (--run).
+# TUNORA_KILL_TURNSTILE=off plants a folder where the turnstile file goes,
+# so that every program falls back to the library's own lock poll.
+set -euo pipefail
+clients=${TUNORA_KILL_CLIENTS:-64}
+seconds=${TUNORA_KILL_SECONDS:-15}
+turnstile=${TUNORA_KILL_TURNSTILE:-on}
+api=$TUNORA_WEB_URL/3rdparty/Tunora/webUI
+sessions=/tmp/tunora_iphone.user
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "killed-programs ($turnstile): $*" >&2
+  exit 1
+}
+
+users=(alice bob admin)
+declare -A passwords
+for user in "${users[@]}"; do
+  passwords[$user]=$(echo "$TUNORA_DEMO_USERS" | grep -o "\"password\":\"[^\"]*\",\"personal\":[a-z]*,\"user\":\"$user\"" |
+    sed -E 's/"password":"([^"]*)".*/\1/')
+  [ -n "${passwords[$user]}" ] || fail "no password for $user in TUNORA_DEMO_USERS"
+done
+
+if [ "$turnstile" = off ]; then
+  rm -f /tmp/tunora_iphone.user.turnstile
+  mkdir /tmp/tunora_iphone.user.turnstile
+fi
+# What the programs write to standard error lands in lighttpd's output.
+program_log=$TUNORA_WEB_LOGS/lighttpd-out.log
+errors_before=$(wc -l < "$program_log" || echo 0)
+
+# status METHOD URL [curl options]: the answer's status, 000 when none came.
+status() {
+  local method=$1 url=$2
+  shift 2
+  curl -s -o /dev/null -w '%{http_code}' --max-time 90 -X "$method" "$@" "$url" || true
+}
+
+# One client: login, a few checks, logout, a check after it, again and
+# again until the deadline. Each line: what, session id, status.
+client() {
+  local log=$work/client-$1 deadline=$2 user id headers=$work/headers-$1
+  while [ "$(date +%s)" -lt "$deadline" ]; do
+    user=${users[RANDOM % 3]}
+    code=$(curl -s -o /dev/null -D "$headers" -w '%{http_code}' --max-time 90 -H "Origin: $TUNORA_WEB_URL" \
+      --data-urlencode "user=$user" --data-urlencode "password=${passwords[$user]}" "$api/login.cgi" || true)
+    id=$(tr -d '\r' < "$headers" | sed -n 's/^Set-Cookie: id=\([^;]*\).*/\1/p')
+    echo "login ${id:--} $code" >> "$log"
+    [ "$code" = 200 ] && [ -n "$id" ] || continue
+    for _ in $(seq $((RANDOM % 4 + 1))); do
+      echo "check $id $(status GET "$api/session.cgi" -H "Cookie: id=$id")" >> "$log"
+    done
+    echo "logout $id $(status POST "$api/logout.cgi" --data '' -H "Origin: $TUNORA_WEB_URL" -H "Cookie: id=$id")" >> "$log"
+    echo "after $id $(status GET "$api/session.cgi" -H "Cookie: id=$id")" >> "$log"
+  done
+}
+
+cgi_pids() { ps -o pid=,comm= --ppid "$TUNORA_WEB_SERVER_PID" | awk '$2 ~ /\.cgi$/ { print $1 }'; }
+
+deadline=$(($(date +%s) + seconds))
+pids=()
+for n in $(seq "$clients"); do
+  client "$n" "$deadline" &
+  pids+=($!)
+done
+# The killer: a random running program every few milliseconds.
+kills=0
+while [ "$(date +%s)" -lt "$deadline" ]; do
+  mapfile -t running < <(cgi_pids)
+  if [ "${#running[@]}" -gt 0 ]; then
+    kill -KILL "${running[RANDOM % ${#running[@]}]}" 2> /dev/null && kills=$((kills + 1)) || true
+  fi
+  sleep "0.00$((RANDOM % 9 + 1))"
+done
+for pid in "${pids[@]}"; do wait "$pid"; done
+for _ in $(seq 100); do
+  [ -z "$(cgi_pids)" ] && break
+  sleep 0.1
+done
+[ -z "$(cgi_pids)" ] || fail "CGI programs still running after the clients ended"
+cat "$work"/client-* > "$work/all"
+
+# While a session was live, its checks answered 200, or failed as a killed
+# program does (5xx, or no answer): never 401.
+awk '$1 == "check" && $3 == 401 { print; bad = 1 } END { exit bad }' "$work/all" > "$work/refused-live" ||
+  fail "a live session was refused: $(head -3 "$work/refused-live")"
+
+# Every record is whole, and no id is in the file twice.
+if [ -s "$sessions" ]; then
+  [ -z "$(tail -c 1 "$sessions")" ] || fail "the session file does not end with a line break"
+  if grep -Evn '^[^:]+:[^:]+:[./0-9A-Za-z]{13}:[0-9]+:[0-9]+:1$' "$sessions" > "$work/torn"; then
+    fail "records not whole: $(head -3 "$work/torn")"
+  fi
+  duplicates=$(cut -d: -f3 "$sessions" | sort | uniq -d | head -3)
+  [ -z "$duplicates" ] || fail "ids in the file twice: $duplicates"
+fi
+
+# Every session left in the file is good, however its programs ended.
+cut -d: -f3 "$sessions" > "$work/live" || true
+while read -r id; do
+  code=$(status GET "$api/session.cgi" -H "Cookie: id=$id")
+  [ "$code" = 200 ] || fail "session $id is in the file, but its check answers $code"
+done < "$work/live"
+
+# Every session logged out (200) is gone and refused, then and now.
+awk '$1 == "logout" && $3 == 200 { print $2 }' "$work/all" | sort -u > "$work/ended"
+awk '$1 == "after" { print $2, $3 }' "$work/all" > "$work/after"
+while read -r id; do
+  grep -qxF "$id" "$work/live" && fail "session $id was logged out but is still in the file"
+  code=$(status GET "$api/session.cgi" -H "Cookie: id=$id")
+  [ "$code" = 401 ] || fail "session $id was logged out, but its check answers $code"
+  awk -v id="$id" '$1 == id && $2 == 200 { found = 1 } END { exit !found }' "$work/after" &&
+    fail "session $id was logged out, yet a check right after it answered 200"
+done < "$work/ended"
+
+# A session that logged in and whose logout never ran to the end is either
+# still in the file (and good, above) or was removed by a logout that died
+# after its removal; one that never reached its logout must be in the file.
+awk '$1 == "login" && $3 == 200 { login[$2] = 1 } $1 == "logout" { tried[$2] = 1 }
+     END { for (id in login) if (!(id in tried)) print id }' "$work/all" > "$work/unended"
+while read -r id; do
+  grep -qxF "$id" "$work/live" || fail "session $id was never logged out, but its record is gone"
+done < "$work/unended"
+
+logins=$(awk '$1 == "login" && $3 == 200' "$work/all" | wc -l)
+requests=$(wc -l < "$work/all")
+fallbacks=$(tail -n +"$((errors_before + 1))" "$program_log" | grep -c "library's own lock poll" || true)
+echo "killed-programs ($turnstile): $clients clients, $seconds s: $requests requests, $logins logins," \
+  "$kills programs killed; $(grep -c . "$sessions" || true) sessions left, all good;" \
+  "$(wc -l < "$work/ended") logged out, all refused; $fallbacks fallbacks to the library's poll"
+[ "$kills" -gt 0 ] || fail "no program was killed"
+[ "$logins" -gt 0 ] || fail "no login worked"
+if [ "$turnstile" = off ]; then
+  [ "$fallbacks" -gt 0 ] || fail "the programs did not fall back to the library's poll"
+else
+  [ "$fallbacks" = 0 ] || fail "$fallbacks programs fell back to the library's poll"
+fi
