@@ -106,8 +106,7 @@ TEST_F(CatalogPrograms, SearchIgnoresCaseAndAccentsInEveryText) {
       {"q=say+%22when%22", "alice", {"6"}, {}, {}},
       {"q=tune+OR+bus", "alice", {}, {}, {}},
       {"q=AND", "alice", {"2", "6", "1"}, {}, {"Band", "The AND Group"}},
-      {"q=%22%22*", "alice", {}, {}, {}},    // nothing to look for
-      {"q=%FF%FE%C3", "alice", {}, {}, {}},  // not UTF-8
+      {"q=%22%22*", "alice", {}, {}, {}},  // nothing to look for
   };
   for (const auto& c : cases) {
     Json::Value answer = Search(c.query, c.user);
@@ -163,6 +162,7 @@ TEST_F(CatalogPrograms, SearchRefusesBadRequests) {
       {"q=tune&limit=x", 400},
       {"q=tune&limit=-1", 400},
       {"q=tu%00ne", 400},
+      {"q=%FF%FE%C3", 400},
   };
   for (const auto& c : cases) {
     CgiAnswer answer = Get("search.cgi", c.query, CookieOf("alice"));
