@@ -47,3 +47,15 @@ function(tunora_install_pkgconfig name component)
 endfunction()
 
 tunora_install_pkgconfig(tunora_iphone Development)
+
+# tunora_install_program(target component): installs a program of the tree
+# into the bin folder, finding its libraries in the prefix's library folder.
+# Not install(TARGETS) with INSTALL_RPATH: CMake would then pad the build
+# tree's RUNPATH with an empty entry, which searches the current folder.
+function(tunora_install_program target component)
+  install(PROGRAMS $<TARGET_FILE:${target}> DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component}
+    EXCLUDE_FROM_ALL)
+  set(installed "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>")
+  install(CODE "file(RPATH_SET FILE \"${installed}\" NEW_RPATH \"\\\$ORIGIN/../${CMAKE_INSTALL_LIBDIR}\")"
+    COMPONENT ${component} EXCLUDE_FROM_ALL)
+endfunction()

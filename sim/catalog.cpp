@@ -132,10 +132,30 @@ CatalogPage<ListedSong> CatalogSongs(const CatalogScope& scope, uint32_t offset,
   Database db(true);
   CatalogPage<ListedSong> page;
   page.total = SongCount(db, scope);
-  Statement query(db, Sql({"SELECT ", kListedColumns, " FROM songs WHERE ", kInScopeByOrder, " ORDER BY ",
-                           kSongOrder, " LIMIT ?2 OFFSET ?3"})
+  // Titles sort as their first three characters do: the runs of titles before
+  // the page are skipped by their counts, and the index is walked from the
+  // start of the run that holds the page's first song.
+  Statement runs(db, Sql({"SELECT value, SUM(songs) FROM song_groups WHERE field = 'title_start' AND ",
+                          kGroupsInScope, " GROUP BY value ORDER BY value"})
+                         .c_str());
+  runs.Bind(1, scope.personalOwner);
+  uint64_t before = 0;
+  std::optional<std::string> start;
+  while (!start && runs.Step()) {
+    uint64_t songs = static_cast<uint64_t>(runs.Int(1));
+    if (before + songs > offset)
+      start = runs.Text(0);
+    else
+      before += songs;
+  }
+  if (!start) return page;  // past the end
+  Statement query(db, Sql({"SELECT ", kListedColumns, " FROM songs WHERE ", kInScopeByOrder,
+                           " AND songs.title >= ?4 ORDER BY ", kSongOrder, " LIMIT ?2 OFFSET ?3"})
                           .c_str());
-  query.Bind(1, scope.personalOwner).Bind(2, limit).Bind(3, offset);
+  query.Bind(1, scope.personalOwner)
+      .Bind(2, limit)
+      .Bind(3, static_cast<int64_t>(offset - before))
+      .Bind(4, *start);
   while (query.Step()) page.rows.push_back(Listed(query));
   return page;
 }

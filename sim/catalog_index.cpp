@@ -10,7 +10,7 @@ namespace tunora_sim::detail {
 namespace {
 
 // PRAGMA user_version: which of the steps below a database has had.
-constexpr int kCatalogVersion = 2;
+constexpr int kCatalogVersion = 3;
 
 // 1: the derived columns, the indexes of the ordered lists, the folded texts.
 const char kCatalogSchema[] = R"sql(
@@ -39,6 +39,13 @@ INSERT INTO song_groups SELECT 'composer', composer, library, COUNT(*), MAX(adde
 INSERT INTO song_groups SELECT 'genre', genre, library, COUNT(*), MAX(added) FROM songs GROUP BY 2, 3;
 INSERT INTO song_groups SELECT 'folder', folder, library, COUNT(*), MAX(added) FROM songs GROUP BY 2, 3;
 INSERT INTO song_groups SELECT 'library', '', library, COUNT(*), MAX(added) FROM songs GROUP BY 3;
+)sql";
+
+// 3: the songs counted by the first three characters of their title
+// ("title_start"), so a page deep in the list by title skips whole runs of
+// titles by their counts and walks the index within one run only.
+const char kTitleStartSchema[] = R"sql(
+INSERT INTO song_groups SELECT 'title_start', substr(title, 1, 3), library, COUNT(*), MAX(added) FROM songs GROUP BY 2, 3;
 )sql";
 
 int UserVersion(const Database& db) {
@@ -96,6 +103,7 @@ void UpgradeCatalogIndex(Database& db) {
     for (const auto& [library, id] : songs) IndexSongText(db, folder, library, id);
   }
   if (version < 2) db.Exec(kGroupSchema);
+  if (version < 3) db.Exec(kTitleStartSchema);
   if (version < kCatalogVersion)
     db.Exec(("PRAGMA user_version = " + std::to_string(kCatalogVersion)).c_str());
   transaction.Commit();
@@ -104,16 +112,18 @@ void UpgradeCatalogIndex(Database& db) {
 void IndexSong(const Database& db, const TextFolder& folder, const std::string& library, int64_t id) {
   IndexSongText(db, folder, library, id);
   Statement song(
-      db, "SELECT album, artist, composer, genre, folder, added FROM songs WHERE library = ? AND id = ?");
+      db,
+      "SELECT album, artist, composer, genre, folder, substr(title, 1, 3), added FROM songs WHERE library "
+      "= ? AND id = ?");
   song.Bind(1, library).Bind(2, id).Step();
   Statement count(
       db,
       "INSERT INTO song_groups VALUES(?, ?, ?, 1, ?) ON CONFLICT(field, value, library) DO UPDATE "
       "SET songs = songs + 1, newest = MAX(newest, excluded.newest)");
-  const char* fields[] = {"album", "artist", "composer", "genre", "folder", "library"};
-  for (int column = 0; column < 6; ++column) {
-    count.Bind(1, std::string(fields[column])).Bind(2, column < 5 ? song.Text(column) : std::string());
-    count.Bind(3, library).Bind(4, song.Int(5)).Step();
+  const char* fields[] = {"album", "artist", "composer", "genre", "folder", "title_start", "library"};
+  for (int column = 0; column < 7; ++column) {
+    count.Bind(1, std::string(fields[column])).Bind(2, column < 6 ? song.Text(column) : std::string());
+    count.Bind(3, library).Bind(4, song.Int(6)).Step();
     count.Reset();
   }
 }

@@ -6,6 +6,7 @@
 // Writers lock the file they opened and check that it is still the file at the
 // path: a removal may have renamed a new file over it while they waited, and
 // their change must land in the file that stays.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <libgen.h>
@@ -110,12 +111,33 @@ bool ReadLines(FILE* stream, std::vector<std::string>& lines) {
   return ok;
 }
 
-// Writes content to a fresh file beside path and renames it over path.
+// Removes the fresh files that removers killed before their rename left
+// beside path: they hold a copy of the lines (session ids). The caller holds
+// the file's lock, which every remover holds while its fresh file exists, so
+// any such file is a leftover. Only plain files of this user are touched.
+void RemoveLeftovers(const std::string& folder, const std::string& base) {
+  DIR* entries = opendir(folder.c_str());
+  if (entries == nullptr) return;
+  const std::string prefix = "." + base + ".";
+  while (struct dirent* entry = readdir(entries)) {
+    std::string name = entry->d_name;
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    struct stat status;
+    if (fstatat(dirfd(entries), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(status.st_mode) && status.st_uid == geteuid())
+      unlinkat(dirfd(entries), entry->d_name, 0);
+  }
+  closedir(entries);
+}
+
+// Writes content to a fresh file beside path and renames it over path. The
+// fresh file is the user's alone from its creation on (mkostemp: 0600).
 bool ReplaceFile(const char* path, const std::string& content) {
   std::string folder = path;
   std::string base = path;
   folder = dirname(&folder[0]);
   base = basename(&base[0]);
+  RemoveLeftovers(folder, base);
   std::string pattern = folder + "/." + base + ".XXXXXX";
   int fd = mkostemp(&pattern[0], O_CLOEXEC);
   if (fd < 0) return false;

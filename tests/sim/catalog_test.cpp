@@ -3,6 +3,8 @@
 // leave every list, count and search.
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include <filesystem>
 
 #include "sim_fixture.h"
@@ -92,6 +94,40 @@ TEST_F(Catalog, ARemovedUsersSongsLeaveEveryList) {
   tunora_sim::CatalogMatches matches = tunora_sim::SearchCatalog(scope, "private", 10);
   EXPECT_TRUE(matches.songs.empty());
   EXPECT_TRUE(matches.artists.empty());
+}
+
+TEST_F(Catalog, PagesByTitleAddUpToTheWholeListAcrossLibraries) {
+  tunora_sim::UserSpec dora;
+  dora.name = "dora";
+  dora.personalLibrary = true;
+  tunora_sim::AddUser(dora);
+  // Runs of titles with the same beginning, in both libraries, one title in two.
+  std::vector<tunora_sim::SongSpec> songs;
+  for (const char* title :
+       {"Abc", "Abcd", "Abc 2", "Ab", "", "Zed", "Abc", "Été", "Étés", "Ab", "Abz", "B"}) {
+    tunora_sim::SongSpec song;
+    song.owner = songs.size() % 3 == 0 ? "dora" : "";
+    song.path = Path("song.mp3");
+    song.title = title;
+    songs.push_back(song);
+  }
+  tunora_sim::AddSongs(songs);
+  for (const tunora_sim::CatalogScope& scope :
+       {tunora_sim::CatalogScope{}, tunora_sim::CatalogScope{"dora"}}) {
+    tunora_sim::CatalogPage<tunora_sim::ListedSong> whole = tunora_sim::CatalogSongs(scope, 0, 100);
+    ASSERT_EQ(whole.rows.size(), whole.total);
+    std::vector<std::string> titles = Titles(whole.rows);
+    ASSERT_TRUE(std::is_sorted(titles.begin(), titles.end()));
+    for (uint32_t limit = 1; limit <= 5; ++limit) {
+      std::vector<std::string> joined;
+      for (uint32_t offset = 0; offset <= whole.total; offset += limit) {
+        tunora_sim::CatalogPage<tunora_sim::ListedSong> page = tunora_sim::CatalogSongs(scope, offset, limit);
+        EXPECT_EQ(page.total, whole.total);
+        for (const tunora_sim::ListedSong& song : page.rows) joined.push_back(song.title);
+      }
+      EXPECT_EQ(joined, titles) << "pages of " << limit << " for '" << scope.personalOwner << "'";
+    }
+  }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -196,6 +197,51 @@ TEST_F(FileLinesTest, KilledRemoverLeavesOldOrNewContent) {
     int first = kLines - static_cast<int>(lines.size());
     for (size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], Record(first + static_cast<int>(i)));
   }
+}
+
+// Removers killed before their rename leave their fresh copies behind: none
+// is ever readable by others, and the next removal clears them all.
+TEST_F(FileLinesTest, KilledRemoversLeaveNoCopyBehind) {
+  std::string path = Path("sessions");
+  std::string folder = path.substr(0, path.rfind('/'));
+  WriteLines(path, 0, 3000);
+  for (int round = 0; round < 20; ++round) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (int n = 0;; ++n) VLIBCFileSetLine(path.c_str(), ("K" + std::to_string(n)).c_str(), nullptr, 0);
+    }
+    usleep(static_cast<useconds_t>(200 + round * 300));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  // An old leftover as a careless writer would have made it, and files
+  // that only look alike, which stay.
+  std::string planted = folder + "/.sessions.Ab12Cd";
+  std::ofstream(planted) << Record(1) << "\n";
+  chmod(planted.c_str(), 0644);
+  for (const char* other : {"/.sessions.keep", "/.sessions.toolong1", "/sessions.Ab12Cd"})
+    std::ofstream(folder + other) << "other\n";
+
+  auto copies = [&] {
+    std::vector<std::string> found;
+    std::unique_ptr<DIR, int (*)(DIR*)> entries(opendir(folder.c_str()), closedir);
+    while (struct dirent* entry = readdir(entries.get())) {
+      std::string name = entry->d_name;
+      if (name.size() == 16 && name.rfind(".sessions.", 0) == 0) found.push_back(name);
+    }
+    return found;
+  };
+  for (const std::string& name : copies()) {
+    if (name == ".sessions.Ab12Cd") continue;
+    struct stat status;
+    ASSERT_EQ(stat((folder + "/" + name).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 077, 0u) << name << " is readable by others";
+  }
+  ASSERT_EQ(VLIBCFileSetLine(path.c_str(), "K2999", nullptr, 0), 1);
+  EXPECT_EQ(copies(), std::vector<std::string>{});
+  for (const char* other : {"/.sessions.keep", "/.sessions.toolong1", "/sessions.Ab12Cd"})
+    EXPECT_EQ(access((folder + other).c_str(), F_OK), 0) << other;
 }
 
 }  // namespace

@@ -161,6 +161,8 @@ TEST_F(CatalogPrograms, SearchRefusesBadRequests) {
       {"q=tune&limit=101", 400},
       {"q=tune&limit=x", 400},
       {"q=tune&limit=-1", 400},
+      {"q=tu%00ne", 400},
+      {"q=%FF%FE%C3", 400},
   };
   for (const auto& c : cases) {
     CgiAnswer answer = Get("search.cgi", c.query, CookieOf("alice"));

@@ -115,7 +115,7 @@ TEST_F(SessionPrograms, AnUnknownUserGetsTheWrongPasswordAnswer) {
 TEST_F(SessionPrograms, EveryProgramButLoginWantsALiveSession) {
   std::string forged = "id=AAAAAAAAAAAAA";
   for (const char* program :
-       {"session.cgi", "menu.cgi", "browse.cgi", "stream.cgi", "getcover.cgi/ebdart/1.jpg"}) {
+       {"session.cgi", "menu.cgi", "browse.cgi", "search.cgi", "stream.cgi", "getcover.cgi/ebdart/1.jpg"}) {
     for (const std::string& cookie : {std::string(), forged, std::string("id=../../etc/passwd")}) {
       CgiAnswer answer = Get(program, "menu=root&by=musiclib_music_all&id=1", cookie);
       EXPECT_EQ(answer.status, 401) << program << " with '" << cookie << "': " << answer.body;

@@ -72,6 +72,7 @@ void WebTest::SetUpTestSuite() {
   // as another account leaves a session file that root's programs refuse.
   unlink("/tmp/tunora_iphone.user");
   unlink("/tmp/tunora_iphone.user.lock");
+  unlink("/tmp/tunora_web.logins");
   tunora_sim::Initialize(root_);
   for (const char* name : {"alice", "bob", "admin"}) {
     tunora_sim::UserSpec user;

@@ -50,6 +50,13 @@ bool IsListedAddress(const std::string& address, const std::string& list) {
   return false;
 }
 
+std::string ClientAddress() {
+  const char* forwarded = getenv(SZ_FORWARDED_FOR_VARIABLE);
+  if (forwarded != nullptr && *forwarded != '\0') return forwarded;
+  const char* peer = getenv(SZ_REMOTE_ADDR_VARIABLE);
+  return peer != nullptr ? peer : "";
+}
+
 void DecideClientAddress() {
   const char* peer = getenv(SZ_REMOTE_ADDR_VARIABLE);
   const char* trusted = getenv(kTrustedProxiesVariable);

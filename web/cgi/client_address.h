@@ -21,6 +21,9 @@ constexpr char kTrustedProxiesVariable[] = "TUNORA_TRUSTED_PROXIES";
 // HTTP_CLIENT_IP, which no proxy of ours sets.
 void DecideClientAddress();
 
+// The address the library records, once DecideClientAddress has run.
+std::string ClientAddress();
+
 // Whether address is one of the comma-separated list (compared as
 // addresses, so "::ffff:127.0.0.1" and "127.0.0.1" are not the same).
 bool IsListedAddress(const std::string& address, const std::string& list);

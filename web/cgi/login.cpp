@@ -3,20 +3,33 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "platform/system_sdk.h"
 #include "tunora_iphone.h"
 #include "web/cgi/answer.h"
+#include "web/cgi/client_address.h"
 #include "web/cgi/http_error.h"
+#include "web/cgi/login_pace.h"
+#include "web/cgi/login_throttle.h"
 #include "web/cgi/program.h"
+#include "web/cgi/session_bound.h"
 #include "web/cgi/session_check.h"
 #include "web/cgi/turnstile.h"
 
 namespace tunora_web {
 namespace {
 
+const char kWrongCredentials[] = "Wrong user name or password, or the account may not use the music server.";
+
+// The library says an account has expired before it tests the password:
+// only the right password may learn that, so the test is made here.
+bool PasswordRight(_LOGIN_REC& record) {
+  return VanoCgiTestLoginEx(&record, "vano_no_otp_auth", "Tunora") == 1;
+}
+
 // The refusals a person can act on; the password never appears in them.
 HttpError Refusal(int result) {
   switch (result) {
-    case TUNORA_LOGIN_EXPIRED:
+    case TUNORA_LOGIN_EXPIRED:  // with the right password only
       return HttpError(403, "This account has expired.");
     case TUNORA_LOGIN_ROOT:
       return HttpError(403, "The superuser cannot log in here.");
@@ -25,7 +38,7 @@ HttpError Refusal(int result) {
     case TUNORA_LOGIN_REFUSED:  // also a name with no account, before the password is tested
     default:                    // the login test's own answer: 0 for a wrong password
       // One answer for all three, or the page would tell which accounts exist.
-      return HttpError(401, "Wrong user name or password, or the account may not use the music server.");
+      return HttpError(401, kWrongCredentials);
   }
 }
 
@@ -43,6 +56,9 @@ void Login(const Request& request) {
   std::string user = request.RequiredParam("user");
   std::string password = request.RequiredParam("password");
   if (user.empty() || password.empty()) throw HttpError(400, "Enter a user name and a password.");
+  LoginThrottle throttle(user, ClientAddress());
+  throttle.RequireNotThrottled();
+  LoginPace pace;
 
   // The library reports a created session through "id"; start without one.
   unsetenv("id");
@@ -54,11 +70,16 @@ void Login(const Request& request) {
     LoginTurnstile turnstile;
     result = TunoraIphoneLogin(&record);
   }
+  if (result == TUNORA_LOGIN_EXPIRED && !PasswordRight(record)) result = TUNORA_LOGIN_REFUSED;
   if (result != TUNORA_LOGIN_OK) {
+    // A fault of the server or a right password is no guess.
+    if (result != TUNORA_LOGIN_ERROR && result != TUNORA_LOGIN_EXPIRED) throttle.Failed();
+    pace.WaitForFailureAnswer();
     HttpError refusal = Refusal(result);
     WriteError(refusal.status(), refusal.what());
     return;
   }
+  throttle.Succeeded();
   const char* sessionId = getenv("id");
   SessionUser session;
   if (sessionId == nullptr) {
@@ -74,6 +95,7 @@ void Login(const Request& request) {
     WriteError(503, "The session could not be opened; please try again.");
     return;
   }
+  BoundSessions(session.name, sessionId);
   WriteJson(200, UserJson(session));
 }
 

@@ -58,28 +58,38 @@ test('play next and add to queue, for a song and a whole list; a double tap adds
   const rows = page.locator('#browse-list > li[data-kind="song"]');
   await rows.nth(0).locator('button.row-main').tap();
   await expect(page.locator('body')).toHaveAttribute('data-player-state', 'playing');
+  const queueIds = async () => {
+    await page.goto('/3rdparty/Tunora/webUI/#/queue');
+    return rowIds(page.locator('#queue-list > li'));
+  };
 
   // The queue is the whole list now; "Play next" puts the fourth song second.
   await chooseFromMore(page, rows.nth(3), 'Play next');
   await expect(page.locator('#toast')).toContainText('plays next');
-  await page.goto('/3rdparty/Tunora/webUI/#/queue');
-  const queueIds = () => rowIds(page.locator('#queue-list > li'));
   expect(await queueIds()).toEqual([ids[0], ids[3], ...ids.slice(1)]);
 
-  // An album added twice in a quick double tap lands once, at the end.
+  // A whole album goes to the end.
   await page.goto('/3rdparty/Tunora/webUI/#/browse/musiclib_music_album');
   await page.locator('#browse-list > li a.row').first().click();
   const albumRows = page.locator('#browse-list > li[data-kind="song"]');
   await expect(albumRows.first()).toBeVisible();
   const album = await rowIds(albumRows);
   await page.locator('#list-more').click();
-  const add = page.locator('dialog.sheet').getByRole('button', { name: 'Add to queue', exact: true });
-  await add.click();
-  await page.locator('#list-more').click();
-  await add.click();
+  await page.locator('dialog.sheet').getByRole('button', { name: 'Add to queue', exact: true }).click();
   await expect(page.locator('#toast')).toContainText(`Added ${album.length} songs to the queue`);
-  await page.goto('/3rdparty/Tunora/webUI/#/queue');
-  expect(await queueIds()).toEqual([ids[0], ids[3], ...ids.slice(1), ...album]);
+  const queued = [ids[0], ids[3], ...ids.slice(1), ...album];
+  expect(await queueIds()).toEqual(queued);
+
+  // A double tap on a choice adds once, and its second tap does not fall
+  // through to the song row under the closed sheet (which would play it).
+  // A lower screen puts rows under the sheet's choices.
+  await page.setViewportSize({ width: 390, height: 600 });
+  await openAllSongs(page);
+  await rows.nth(0).locator('button.more').click();
+  await page.locator('dialog.sheet').getByRole('button', { name: 'Add to queue', exact: true }).dblclick();
+  await expect(page.locator('#toast')).toContainText('to the queue');
+  await expect(page.locator('#mini-detail')).toContainText(`1 of ${queued.length + 1}`);
+  expect(await queueIds()).toEqual([...queued, ids[0]]);
 });
 
 test('the queue reorders by buttons and by drag, removes, and clears with undo', async ({ page }) => {

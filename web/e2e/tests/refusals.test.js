@@ -44,6 +44,7 @@ const PROGRAMS = [
   ['GET', 'session.cgi'],
   ['GET', 'menu.cgi?menu=root'],
   ['GET', 'browse.cgi?by=musiclib_music_all'],
+  ['GET', 'search.cgi?q=tram'],
   ['POST', 'queue.cgi', { ids: '1' }],
   ['GET', 'stream.cgi?id=1'],
   ['GET', 'getcover.cgi/ebdart/1.jpg'],
@@ -94,6 +95,7 @@ test('path tricks in any parameter get 400 and create nothing', async ({ playwri
     ['GET', 'browse.cgi?by=musiclib_music_file&value=..%2F..%2F..%2F..%2Fetc'],
     ['GET', 'browse.cgi?by=musiclib_music_all&offset=..%2F1'],
     ['GET', 'browse.cgi?by=musiclib_music_all&limit=..%2F1'],
+    ['GET', 'search.cgi?q=tram&limit=..%2F1'],
     // The web server resolves dot segments in the path itself: what is left
     // names nothing (404), or no number where the cover's number goes (400).
     ['GET', 'getcover.cgi/ebdart/..%2F..%2F..%2Fetc%2Fpasswd.jpg', null, { statuses: [400, 404] }],
