@@ -63,7 +63,10 @@ const entryTitles = (page) => page.locator('#playlist-entries .row-title').allTe
 async function addToPlaylist(page, more, playlist) {
   await more.click();
   await page.locator('dialog.sheet').getByRole('button', { name: 'Add to playlist…' }).click();
-  await page.locator('dialog.sheet').getByRole('button', { name: playlist, exact: true }).click();
+  const choice = page.locator('dialog.sheet').getByRole('button', { name: playlist, exact: true });
+  await expect(choice).toBeVisible();
+  await screenshot(page, '32-add-to-playlist');
+  await choice.click();
   await expect(page.locator('#toast')).toContainText(`to “${playlist}”`);
 }
 
