@@ -1,7 +1,7 @@
 #!/bin/bash
 # The load benchmark's measurement, run by load-bench.sh inside serve.sh
 # (--run). At 1, 8, 32 and 128 connections on loopback, each with a session
-# of its own, every program the page uses is loaded alone, beside the empty
+# (24 at most, shared beyond), every program the page uses is loaded alone, beside the empty
 # C CGI program (the floor) and a 64 KiB static file of the same server in
 # the same run; logins are timed while the session check is under load.
 # Then the session check and a range again with 10,000 session records in
@@ -39,9 +39,13 @@ login() {
   rm -f "$headers"
 }
 
-# One session per connection, logged in side by side (a login pauses a second).
+# Sessions logged in side by side (a login pauses a second), one per
+# connection up to 24, shared round-robin beyond: login.cgi keeps at most 32
+# sessions a user and ends the oldest beyond, and the logins timed under
+# load need room too.
 most=0
 for c in "${connections[@]}"; do [ "$c" -gt "$most" ] && most=$c; done
+[ "$most" -le 24 ] || most=24
 for client in $(seq "$most"); do login > "$work/cookie-$client" 2> /dev/null & done
 wait
 cookies=$(cat "$work"/cookie-*)
