@@ -41,3 +41,8 @@ if [ -x "$dir/web/cgi/getcover.cgi" ]; then
   echo "---- web covers (bench/web)"
   bash "$top/bench/web/cover-bench.sh" "${web[@]}" --build-dir "$dir"
 fi
+# The same requests on the appliance's CPU under qemu-user beside native.
+if [ -x "$dir/web/cgi/session.cgi" ]; then
+  echo "---- web on powerpc under qemu (bench/web)"
+  bash "$top/bench/web/target-bench.sh" "${web[@]}" --build-dir "$dir"
+fi

@@ -5,10 +5,14 @@
 # cmake/powerpc-linux-gnu.cmake hands to the cross compiler.
 #
 # Debian 12 ships no powerpc builds of these, so they are made here: JsonCpp,
-# SQLite, libxcrypt and libmpg123 from `apt-get source` (the versions the
-# build machine has installed natively), GoogleTest from /usr/src/googletest,
-# CLI11 copied (header only). All static and position independent, so that the target's
-# programs need no library path of their own under qemu-user.
+# SQLite, libxcrypt and libmpg123 for the library and the stand-in; cgicc,
+# TagLib with zlib, and GraphicsMagick (Magick++ with libjpeg-turbo and
+# libpng, no X11 and no other delegates) for the web front end; all from
+# `apt-get source` at the versions the build machine has installed natively.
+# GoogleTest comes from /usr/src/googletest; CLI11 and UTF8-CPP (header
+# only) are copied.
+# All static and position independent, so that the target's programs need no
+# library path of their own under qemu-user.
 #
 # The result is cached outside the clone, in TUNORA_PPC_CACHE
 # (/var/cache/tunora-ppc by default), keyed by this script, the toolchain and
@@ -33,28 +37,40 @@ declare -A source_version=(
   [sqlite3]=$(installed_version libsqlite3-dev)
   [libxcrypt]=$(installed_version libcrypt-dev)
   [mpg123]=$(installed_version libmpg123-dev)
+  [libcgicc]=$(installed_version libcgicc-dev)
+  [taglib]=$(installed_version libtag1-dev)
+  [zlib]=$(installed_version zlib1g-dev)
+  [libjpeg-turbo]=$(installed_version libjpeg62-turbo-dev)
+  [libpng1.6]=$(installed_version libpng-dev)
+  [graphicsmagick]=$(installed_version libgraphicsmagick++1-dev)
 )
 gtest_version=$(installed_version googletest)
 cli11_version=$(installed_version libcli11-dev)
+utfcpp_version=$(installed_version libutfcpp-dev)
 for package in "${!source_version[@]}"; do
   if [ -z "${source_version[$package]}" ]; then
     log "the native development package of $package is missing: run scripts/install-deps.sh"
     exit 1
   fi
 done
+if [ -z "$utfcpp_version" ]; then
+  log "libutfcpp-dev (TagLib's UTF-8 headers) is missing: run scripts/install-deps.sh"
+  exit 1
+fi
 
 key=$(
   {
     cat "$here/ppc-sysroot.sh" "$top/cmake/powerpc-linux-gnu.cmake"
     $target-g++ --version | head -1
     for package in "${!source_version[@]}"; do echo "$package=${source_version[$package]}"; done | LC_ALL=C sort
-    echo "googletest=$gtest_version cli11=$cli11_version"
+    echo "googletest=$gtest_version cli11=$cli11_version utfcpp=$utfcpp_version"
   } | sha256sum | cut -c1-16
 )
 sysroot=$cache/$key
 
 mkdir -p "$cache"
-exec 9> "$cache/.lock"
+# One lock per key: a run that needs another sysroot builds it alongside.
+exec 9> "$cache/.lock-$key"
 flock 9
 if [ -e "$sysroot/.complete" ]; then
   touch "$sysroot/.complete"
@@ -132,21 +148,46 @@ prepare_apt() {
 # source give up before unpacking; so the download may fail on those alone,
 # every other file is checked against its .dsc, and dpkg-source unpacks
 # without looking for the signatures.
+#
+# A machine that has not taken the latest stable or security update has a
+# version the archive may no longer hold (libpng1.6 1.6.39-2+deb12u4 when
+# the archive has +deb12u5); then the archive's newest Debian revision of the
+# same upstream release is built instead, and the log says so.
 fetch_sources() {
-  local package wanted=() dsc
-  for package in "${!source_version[@]}"; do wanted+=("$package=${source_version[$package]}"); done
+  local package version dsc candidates candidate missing upstream
   mkdir -p "$work/src"
   cd "$work/src"
-  apt-get "${apt_options[@]}" source --download-only "${wanted[@]}" > "$work/apt-source.log" 2>&1 || true
   for package in "${!source_version[@]}"; do
-    dsc=${package}_${source_version[$package]#*:}.dsc
+    version=${source_version[$package]}
+    candidates=$(apt-cache "${apt_options[@]}" showsrc "$package" 2> /dev/null |
+      sed -n 's/^Version: //p' | awk -v up="${version%-*}" 'index($0, up "-") == 1' | sort -u -r -V)
+    for candidate in "$version" $candidates; do
+      dsc=${package}_${candidate#*:}.dsc
+      apt-get "${apt_options[@]}" source --download-only "$package=$candidate" >> "$work/apt-source.log" 2>&1 || true
+      [ -e "$dsc" ] && break
+    done
     if [ ! -e "$dsc" ]; then
       cat "$work/apt-source.log" >&2
-      log "no $dsc"
+      log "no source package $package=$version (nor another revision of it) in the archive"
       return 1
     fi
-    awk '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 } on && $3 !~ /\.asc$/ { print $1 "  " $3 }' "$dsc" |
-      sha256sum --quiet -c - >&2 || {
+    [ "$candidate" = "$version" ] || log "$package $version is no longer in the archive: building $candidate"
+    sources_of "$dsc" | while read -r _ file; do [ -e "$file" ] || echo "$file"; done > "$work/missing"
+    missing=$(cat "$work/missing")
+    # The archive's mirror may lack a package's Debian part (libcgicc's
+    # debian.tar.xz): then the checked upstream tarball is built as released,
+    # without Debian's changes, and the log says so.
+    if [ -n "$missing" ] && ! grep -qv '\.debian\.tar\.[a-z0-9]*$' "$work/missing"; then
+      sources_of "$dsc" | grep -v '\.debian\.tar\.' | sha256sum --quiet -c - >&2 || return 1
+      upstream=${candidate#*:}
+      upstream=${upstream%-*}
+      mkdir "$package-$upstream"
+      tar -xf "$(sources_of "$dsc" | awk '$2 ~ /\.orig\.tar\./ { print $2 }')" --strip-components=1 \
+        -C "$package-$upstream"
+      log "the archive has no $missing: building $package's upstream release without Debian's changes"
+      continue
+    fi
+    sources_of "$dsc" | sha256sum --quiet -c - >&2 || {
       cat "$work/apt-source.log" >&2
       return 1
     }
@@ -158,9 +199,16 @@ fetch_sources() {
   cd - > /dev/null
 }
 
+# The checksums of a .dsc's files but the upstream signatures, as
+# "SHA256  FILE" lines.
+sources_of() {
+  awk '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 } on && $3 !~ /\.asc$/ { print $1 "  " $3 }' "$1"
+}
+
 # Every library is compiled with the flags of the project's own code.
 target_flags="-O2 -g -fPIC -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64"
 target_cc="$target-gcc --sysroot=$stage"
+target_cxx="$target-g++ --sysroot=$stage"
 
 cmake_for_target() {
   local source=$1 build=$2
@@ -252,6 +300,99 @@ Cflags: -I\${includedir}
 EOF
 }
 
+# The web front end's libraries. zlib first: TagLib, libpng and GraphicsMagick
+# link it.
+build_zlib() {
+  local source
+  source=$(echo "$work"/src/zlib-*/)
+  # zlib's gz* files undefine _FILE_OFFSET_BITS for their own 64-bit
+  # interface, which glibc refuses beside _TIME_BITS=64; zlib keeps no time.
+  (cd "$source" && CC="$target_cc" CFLAGS="-O2 -g -fPIC" ./configure --prefix=/usr --libdir=/usr/lib --static)
+  make -C "$source" -j "$jobs" libz.a
+  make -C "$source" install DESTDIR="$stage"
+}
+
+build_cgicc() {
+  local source
+  source=$(echo "$work"/src/libcgicc-*/)
+  mkdir -p "$work/build/cgicc"
+  (cd "$work/build/cgicc" && "$source/configure" --host=$target --build="$(gcc -dumpmachine)" \
+    --prefix=/usr --libdir=/usr/lib --disable-shared --enable-static --disable-demos \
+    CC="$target_cc" CXX="$target_cxx" CFLAGS="$target_flags" CXXFLAGS="$target_flags")
+  make -C "$work/build/cgicc/cgicc" -j "$jobs" install DESTDIR="$stage"
+  make -C "$work/build/cgicc" install-pkgconfigDATA DESTDIR="$stage"
+}
+
+# Debian's choice of formats (ASF and MP4 too), without the C bindings.
+# Debian's TagLib takes UTF8-CPP (header only) from the system, as here.
+build_taglib() {
+  cp -a /usr/include/utf8 /usr/include/utf8cpp "$stage/usr/include/"
+  cmake_for_target "$work"/src/taglib-*/ "$work/build/taglib" -DWITH_ZLIB=ON -DWITH_ASF=ON \
+    -DWITH_MP4=ON -DBUILD_TESTING=OFF -DBUILD_EXAMPLES=OFF -DBUILD_BINDINGS=OFF
+  grep -q '^#define *HAVE_ZLIB 1' "$work/build/taglib/config.h" || {
+    echo "TagLib was configured without zlib"
+    return 1
+  }
+}
+
+# The cover scaler's arithmetic must round as on the build machine, whose
+# x86-64 code has no fused multiply-add; GCC would fuse on PowerPC. The
+# appliance's CPU may have no AltiVec: libjpeg-turbo's portable C code, which
+# gives the same bytes as its x86 SIMD code for the integer DCT.
+image_flags="$target_flags -ffp-contract=off"
+
+build_libjpeg() {
+  cmake_for_target "$work"/src/libjpeg-turbo-*/ "$work/build/libjpeg" -DENABLE_SHARED=OFF \
+    -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JPEG8=OFF \
+    -DCMAKE_C_FLAGS="$image_flags" -DCMAKE_INSTALL_LIBDIR:PATH=lib
+}
+
+build_libpng() {
+  local source
+  source=$(echo "$work"/src/libpng1.6-*/)
+  mkdir -p "$work/build/libpng"
+  (cd "$work/build/libpng" && "$source/configure" --host=$target --build="$(gcc -dumpmachine)" \
+    --prefix=/usr --libdir=/usr/lib --disable-shared --enable-static --enable-hardware-optimizations=no \
+    CC="$target_cc" CFLAGS="$image_flags")
+  make -C "$work/build/libpng" -j "$jobs" install DESTDIR="$stage"
+}
+
+# Debian's configuration (16-bit quanta, no loadable modules), with JPEG,
+# PNG and zlib as the only delegates.
+build_graphicsmagick() {
+  local source
+  source=$(echo "$work"/src/graphicsmagick-*/)
+  mkdir -p "$work/build/graphicsmagick"
+  (cd "$work/build/graphicsmagick" && "$source/configure" --host=$target --build="$(gcc -dumpmachine)" \
+    --prefix=/usr --libdir=/usr/lib --disable-shared --enable-static --without-modules \
+    --with-quantum-depth=16 --without-frozenpaths --disable-openmp --disable-installed \
+    --without-x --without-perl --with-magick-plus-plus --with-jpeg --with-png --with-zlib \
+    --without-bzlib --without-dps --without-fpx --without-gs --without-jbig --without-webp \
+    --without-heif --without-jp2 --without-jxl --without-lcms2 --without-lzma --without-tiff \
+    --without-trio --without-ttf --without-wmf --without-xml --without-zstd \
+    CC="$target_cc" CXX="$target_cxx" CFLAGS="$image_flags" CXXFLAGS="$image_flags")
+  make -C "$work/build/graphicsmagick" -j "$jobs" install DESTDIR="$stage"
+  # The .pc files name the library alone; a static archive needs what it
+  # links, which configure found.
+  local libs
+  libs=$(sed -n 's/^MAGICK_DEP_LIBS = //p' "$work/build/graphicsmagick/Makefile")
+  sed -i "s|^Libs: .*-lGraphicsMagick\$|& $libs|" "$stage/usr/lib/pkgconfig/GraphicsMagick.pc"
+  grep -q -- '-ljpeg' "$stage/usr/lib/pkgconfig/GraphicsMagick.pc" || {
+    echo "GraphicsMagick was configured without JPEG"
+    return 1
+  }
+}
+
+# TagLib and libpng need zlib; GraphicsMagick needs all three.
+build_web_libraries() {
+  build_zlib > "$work/build_zlib.log" 2>&1 || {
+    tail -40 "$work/build_zlib.log"
+    return 1
+  }
+  run_parallel build_taglib build_libjpeg build_libpng
+  build_graphicsmagick
+}
+
 copy_cli11() {
   cp -r /usr/include/CLI "$stage/usr/include/"
   mkdir -p "$stage/usr/share/cmake"
@@ -280,9 +421,11 @@ t0=$SECONDS
 prepare_apt
 fetch_sources
 log "sources fetched in $((SECONDS - t0)) s"
-run_parallel build_jsoncpp build_googletest build_libxcrypt build_mpg123 build_sqlite copy_cli11
+run_parallel build_jsoncpp build_googletest build_libxcrypt build_mpg123 build_sqlite copy_cli11 \
+  build_cgicc build_web_libraries
 # libtool's archives name the staging folder, and nothing here needs them.
-rm -rf "$stage"/usr/lib/*.la "$stage/usr/share/man" "$stage/usr/share/doc"
+# Nor the libraries' own programs and their documentation.
+rm -rf "${stage:?}"/usr/lib/*.la "$stage/usr/share/man" "$stage/usr/share/doc" "$stage/usr/bin"
 if grep -rlI "$work" "$stage" >&2; then
   log "the files above name the staging folder"
   exit 1
@@ -292,7 +435,8 @@ rm -rf "$sysroot"
 mv "$stage" "$sysroot"
 # Sysroots of other keys that no run has used for a week are of no more use.
 for old in "$cache"/*/.complete; do
-  [ -e "$old" ] && [ "$old" != "$sysroot/.complete" ] && [ -n "$(find "$old" -mtime +7)" ] && rm -rf "$(dirname "$old")"
+  [ -e "$old" ] && [ "$old" != "$sysroot/.complete" ] && [ -n "$(find "$old" -mtime +7)" ] &&
+    rm -rf "$(dirname "$old")" "$cache/.lock-$(basename "$(dirname "$old")")"
 done
 log "built in $((SECONDS - t0)) s"
 echo "$sysroot"

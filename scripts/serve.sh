@@ -4,7 +4,7 @@
 # and runs nginx in front of lighttpd with the CGI programs, and the radio
 # server, in a private /tmp and /var, so the machine's own files stay untouched.
 #
-#   bash scripts/serve.sh [--port N] [--listen ADDRESS] [--build-dir DIR] [--run 'COMMAND']
+#   bash scripts/serve.sh [--port N] [--listen ADDRESS] [--build-dir DIR] [--target CPU] [--run 'COMMAND']
 #                         [--per-address N]
 #
 # --port N          the web server's port (default 8080; 0 picks a free one)
@@ -13,6 +13,10 @@
 # --run 'COMMAND'   once the server answers, runs COMMAND (bash -c) beside
 #                   it, then stops everything and exits with COMMAND's code
 # --build-dir DIR   the build tree (default build/release)
+# --target CPU      native (default), or powerpc: the library, the stand-in,
+#                   the seeding tool and the CGI programs of the appliance's
+#                   CPU (the tree build/ppc), run under qemu-user; lighttpd,
+#                   icecast2 and ffmpeg stay native
 # --per-address N   requests one client address may have in flight at once
 #                   (default 32; a load test from one address needs more)
 set -euo pipefail
@@ -22,6 +26,7 @@ cd "$top"
 port=8080
 listen=127.0.0.1
 build=build/release
+target=native
 run=
 per_address=32
 while [ $# -gt 0 ]; do
@@ -30,6 +35,7 @@ while [ $# -gt 0 ]; do
     --listen) listen=${2:?--listen needs an address}; shift 2 ;;
     --build-dir) build=${2:?--build-dir needs a folder}; shift 2 ;;
     --run) run=${2:?--run needs a command}; shift 2 ;;
+    --target) target=${2:?--target needs native or powerpc}; shift 2 ;;
     --per-address) per_address=${2:?--per-address needs a number}; shift 2 ;;
     # The comment block at the top of this file, and nothing after it.
     -h | --help) awk 'NR == 1 { next } !/^#/ { exit } { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
@@ -38,6 +44,7 @@ while [ $# -gt 0 ]; do
 done
 case "$port" in '' | *[!0-9]*) echo "serve: --port takes a number" >&2; exit 2 ;; esac
 if [ "$port" -gt 65535 ]; then echo "serve: --port takes a number up to 65535" >&2; exit 2; fi
+case "$target" in native | powerpc) ;; *) echo "serve: --target takes native or powerpc" >&2; exit 2 ;; esac
 case "$per_address" in '' | *[!0-9]* | 0) echo "serve: --per-address takes a number from 1" >&2; exit 2 ;; esac
 
 bash scripts/install-deps.sh
@@ -48,13 +55,21 @@ build=$(cd "$build" && pwd)
 bash scripts/configure.sh "$build"
 cmake --build "$build" --target tunora tunora-sim tunora-private-run tunora-web-seed tunora_web_programs \
   -j "$(nproc)"
+# The programs the server hands requests to. The native tree still gives the
+# private namespace's runner and the host tool the scenarios use.
+programs=$build
+if [ "$target" = powerpc ]; then
+  bash scripts/ppc-build.sh build/ppc tunora-web-seed tunora_web_programs
+  programs=$top/build/ppc
+fi
 bash web/demo/make-media.sh "$build/web-demo-media"
 
 export TUNORA_SERVE_TOP=$top TUNORA_SERVE_BUILD=$build TUNORA_SERVE_PORT=$port
+export TUNORA_SERVE_TARGET=$target TUNORA_SERVE_PROGRAMS=$programs
 export TUNORA_SERVE_LISTEN=$listen TUNORA_SERVE_RUN=$run TUNORA_SERVE_PER_ADDRESS=$per_address
 # Really root: the CGI programs can work as an unprivileged account (in an
 # unprivileged user namespace there is only the one mapped user).
 if [ "$(id -u)" = 0 ]; then export TUNORA_SERVE_CGI_USER=www-data; fi
 # Signals reach the inside directly: the runner execs it in place.
-exec "$build/tools/private_mounts/tunora-private-run" --keep "$top" --keep "$build" -- \
+exec "$build/tools/private_mounts/tunora-private-run" --keep "$top" --keep "$build" --keep "$programs" -- \
   bash "$top/web/server/run-demo-server.sh"

@@ -49,7 +49,12 @@ std::optional<std::string> ScalePicture(const std::string& bytes, unsigned size)
     image.quiet(true);
     // For JPEG the size lets the decoder read at a fraction of full scale.
     image.read(in, magick == "JPEG" ? Magick::Geometry(size, size) : Magick::Geometry(), magick);
-    // Fits the square, larger or smaller, the aspect kept.
+    // Fits the square, larger or smaller, the aspect kept. Catmull-Rom, a
+    // sharp cubic, in place of the default Lanczos: it needs no sin(), so the
+    // appliance's CPU gives the very bytes of the build machine (Lanczos
+    // weights differ in the last bit between the two libms), and qemu-user
+    // 7.2 runs it (it rejects the instruction the target's glibc uses in sin).
+    image.filterType(Magick::CatromFilter);
     image.resize(Magick::Geometry(size, size));
     image.strip();
     image.magick(magick);

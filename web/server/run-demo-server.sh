@@ -10,6 +10,8 @@ listen=$TUNORA_SERVE_LISTEN
 port=$TUNORA_SERVE_PORT
 run=$TUNORA_SERVE_RUN
 cgi_user=${TUNORA_SERVE_CGI_USER:-}
+target=${TUNORA_SERVE_TARGET:-native}
+programs=${TUNORA_SERVE_PROGRAMS:-$build}
 per_address=$TUNORA_SERVE_PER_ADDRESS
 media=$build/web-demo-media
 
@@ -91,8 +93,21 @@ for attempt in 1 2 3; do
 done
 pids+=("$radio_pid")
 
+# The target's programs run under qemu-user, which finds the target's loader
+# and libc below this folder. lighttpd names the emulator as the programs'
+# interpreter (cgi.assign) and hands it the folder in QEMU_LD_PREFIX: that
+# needs no binfmt_misc registration, which would change the whole machine.
+# The native build leaves both empty.
+emulator=
+ld_prefix=
+if [ "$target" = powerpc ]; then
+  emulator=$(command -v qemu-ppc) || { echo "serve: qemu-ppc is missing (Debian package qemu-user)" >&2; exit 1; }
+  ld_prefix=/usr/powerpc-linux-gnu
+fi
+run_program() { if [ -n "$emulator" ]; then QEMU_LD_PREFIX=$ld_prefix "$emulator" "$@"; else "$@"; fi; }
+
 # --- the appliance -----------------------------------------------------------
-"$build/web/demo/tunora-web-seed" --root "$root" --media "$media" --radio-origin "$radio_origin" \
+run_program "$programs/web/demo/tunora-web-seed" --root "$root" --media "$media" --radio-origin "$radio_origin" \
   --users-out "$work/users.json" --songs-out "$work/songs.json" > "$work/users.txt"
 ln -s "$root/music/shared" /var/services/music
 if [ -n "$cgi_user" ]; then chown -R "$cgi_user:" "$root"; fi
@@ -133,7 +148,7 @@ ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i anullsrc=r=44100:cl=ste
 if [ -d "$top/web/www" ]; then cp -rs "$top/web/www/." "$docroot/"; fi
 webui=$docroot/3rdparty/Tunora/webUI
 mkdir -p "$webui"
-for program in "$build"/web/cgi/*.cgi; do ln -sf "$program" "$webui/"; done
+for program in "$programs"/web/cgi/*.cgi; do ln -sf "$program" "$webui/"; done
 
 # lighttpd listens on loopback only; nginx in front is what clients reach.
 backend_port=
@@ -141,6 +156,7 @@ for attempt in 1 2 3; do
   backend_port=$(free_port)
   sed -e "s|@PORT@|$backend_port|" -e "s|@DOCROOT@|$docroot|" -e "s|@LOGDIR@|$logs|" \
     -e "s|@SIM_ROOT@|$root|" -e "s|@CGI_USER@|$cgi_user|" -e "s|@RADIO_ORIGIN@|$radio_origin|" \
+    -e "s|@CGI_INTERPRETER@|$emulator|" -e "s|@QEMU_LD_PREFIX@|$ld_prefix|" \
     "$top/web/server/lighttpd.conf.in" > "$work/lighttpd.conf"
   lighttpd -tt -f "$work/lighttpd.conf" > /dev/null
   lighttpd -D -f "$work/lighttpd.conf" > "$logs/lighttpd-out.log" 2>&1 &
@@ -196,10 +212,12 @@ echo "Logs: $logs (inside the private /tmp)"
 
 if [ -n "$run" ]; then
   status=0
-  TUNORA_WEB_URL=$url TUNORA_SIM_ROOT=$root TUNORA_TOOL=$build/tools/tunora TUNORA_BUILD_DIR=$build \
+  TUNORA_WEB_URL=$url TUNORA_SIM_ROOT=$root TUNORA_TOOL=$build/tools/tunora TUNORA_BUILD_DIR=$programs \
     TUNORA_DEMO_USERS=$(cat "$work/users.json") TUNORA_DEMO_SONGS=$(cat "$work/songs.json") \
     TUNORA_WEB_LOGS=$logs TUNORA_WEB_DOCROOT=$docroot TUNORA_WEB_SERVER_PID=$web_pid \
-    TUNORA_WEB_RADIO_CONFIG=$work/icecast.xml TUNORA_WEB_PER_ADDRESS=$per_address bash -c "$run" || status=$?
+    TUNORA_WEB_RADIO_CONFIG=$work/icecast.xml TUNORA_WEB_PER_ADDRESS=$per_address \
+    TUNORA_WEB_TARGET=$target TUNORA_WEB_CONF=$work/lighttpd.conf TUNORA_WEB_NATIVE_PROGRAMS=$build/web/cgi \
+    bash -c "$run" || status=$?
   exit "$status"
 fi
 echo "Press Ctrl-C to stop."

@@ -1,7 +1,7 @@
 // Playing from where you tap: the list becomes the queue and plays on; the
 // queue's own tools (play next, add, move, remove, clear and undo, shuffle,
 // repeat); and the queue kept across a reload and a new login.
-const { test, expect, screenshot, expectTouchTargets, expectNoSidewaysScroll, login } = require('./support/phone');
+const { test, expect, screenshot, expectTouchTargets, expectNoSidewaysScroll, login, logout } = require('./support/phone');
 const { demoUser } = require('./support/appliance');
 
 const STREAM = /\/3rdparty\/Tunora\/webUI\/stream\.cgi\?/;
@@ -210,12 +210,12 @@ test('the queue and the position survive a reload and a new login, for that user
   await expectKept();
 
   await page.goto('/3rdparty/Tunora/webUI/#/');
-  await page.getByRole('button', { name: 'Log out' }).click();
+  await logout(page);
   await expect(page.locator('#mini-player')).toBeHidden();
   // Another user on the same phone starts with an empty queue.
   await login(page, demoUser({ personal: false }));
   await expect(page.locator('#mini-player')).toBeHidden();
-  await page.getByRole('button', { name: 'Log out' }).click();
+  await logout(page);
   await login(page, alice);
   await expectKept();
 });

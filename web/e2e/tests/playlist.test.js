@@ -1,6 +1,6 @@
 // Creating playlists from the phone: the server picks a free name and the
 // page shows the one it picked.
-const { test, expect, screenshot, expectTouchTargets, login } = require('./support/phone');
+const { test, expect, screenshot, expectTouchTargets, login, logout } = require('./support/phone');
 const fs = require('fs');
 const path = require('path');
 const { demoUser, findFiles } = require('./support/appliance');
@@ -63,7 +63,14 @@ const entryTitles = (page) => page.locator('#playlist-entries .row-title').allTe
 async function addToPlaylist(page, more, playlist) {
   await more.click();
   await page.locator('dialog.sheet').getByRole('button', { name: 'Add to playlist…' }).click();
-  await page.locator('dialog.sheet').getByRole('button', { name: playlist, exact: true }).click();
+  // The answer itself, not the toast: the toast of the add before may still
+  // show while this one is in flight, on a slow server (the emulated powerpc
+  // programs) long enough for the next step to overtake it.
+  const [answer] = await Promise.all([
+    page.waitForResponse((response) => response.url().endsWith('/playlist.cgi')),
+    page.locator('dialog.sheet').getByRole('button', { name: playlist, exact: true }).click(),
+  ]);
+  expect(answer.status()).toBe(200);
   await expect(page.locator('#toast')).toContainText(`to “${playlist}”`);
 }
 
@@ -163,7 +170,7 @@ test('a playlist is made, filled from lists, opened, played, reordered, pruned, 
 
   // On Bob's phone the address of Alice's playlist shows the refusal.
   await page.goto(`${WEB_UI}#/`);
-  await page.getByRole('button', { name: 'Log out' }).click();
+  await logout(page);
   await login(page, bobUser);
   page.expectedErrors.push(/status of 403/);
   await page.goto(`${WEB_UI}#/playlists/library%2Falice%2FMix?label=Mix`);

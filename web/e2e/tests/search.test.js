@@ -1,7 +1,7 @@
 // Search on the home screen: results come as you type, after a pause, and
 // each one plays or opens; a user's personal songs are found for that
 // user only.
-const { test, expect, screenshot, expectTouchTargets, expectNoSidewaysScroll, login } = require('./support/phone');
+const { test, expect, screenshot, expectTouchTargets, expectNoSidewaysScroll, login, logout } = require('./support/phone');
 const { demoUser } = require('./support/appliance');
 
 const SEARCH = /\/search\.cgi\?/;
@@ -65,7 +65,7 @@ test("a personal song is found by its owner only", async ({ page }) => {
   await field.fill('kitchen');
   await expect(page.locator('#search-songs .row-title')).toHaveText(['Kitchen Waltz']);
   await expect(page.locator('#search-songs > li')).toHaveAttribute('data-id', /^PersonalLibrary_/);
-  await page.getByRole('button', { name: 'Log out' }).click();
+  await logout(page);
 
   await login(page, demoUser({ personal: false }));
   await page.getByRole('searchbox', { name: 'Search' }).fill('kitchen');

@@ -76,4 +76,12 @@ async function login(page, user) {
   await expect(page.locator('#root-menu > li')).toHaveCount(8);
 }
 
-module.exports = { test, expect, screenshot, expectTouchTargets, expectNoSidewaysScroll, login };
+// Waits for the page to say the logout is done: a login started before that
+// would leave the page's last requests to meet a dead session (a slower
+// server, such as the emulated powerpc programs, widens that window).
+async function logout(page) {
+  await page.getByRole('button', { name: 'Log out' }).click();
+  await expect(page.getByRole('alert')).toHaveText('You are logged out.');
+}
+
+module.exports = { test, expect, screenshot, expectTouchTargets, expectNoSidewaysScroll, login, logout };

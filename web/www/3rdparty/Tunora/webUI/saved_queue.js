@@ -42,6 +42,7 @@ export function restoreQueue(user, player) {
   const items = saved.items.filter((item) => item && typeof item.stream === 'string');
   if (items.length !== saved.items.length) saved.index = -1;
   if (!items.length) return;
+  // The kept entries are in their shuffled order already: only the mode comes back.
   player.shuffle = saved.shuffle === true;
   player.setRepeat(saved.repeat);
   player.restore({

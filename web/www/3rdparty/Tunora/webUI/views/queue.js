@@ -51,12 +51,27 @@ export function queueScreen({ shell, player }) {
         iconButton('close', `Remove “${title}”`, () => player.remove(index), 'remove')));
   }
 
-  function draw() {
-    // A redraw must not lose the keyboard's place on a move button.
+  // The button that had focus, by its entry and its kind, so that a redraw
+  // after a move keeps the keyboard's place.
+  const KINDS = ['move-up', 'move-down', 'remove'];
+  let keys = new Map();
+
+  function focusedPlace() {
     const focused = document.activeElement;
     const focusedRow = list.contains(focused) ? focused.closest('li') : null;
-    const focusedKey = focusedRow ? keys.get(focusedRow) : null;
-    const focusedClass = focused && focused.classList ? [...focused.classList].find((name) => name.startsWith('move-') || name === 'remove') : null;
+    if (!focusedRow) return null;
+    return { key: keys.get(focusedRow), kind: KINDS.find((kind) => focused.classList.contains(kind)) };
+  }
+
+  function refocus(place) {
+    const row = [...keys].find(([, key]) => key === place.key);
+    if (!row) return;
+    const button = place.kind ? row[0].querySelector(`.${place.kind}`) : null;
+    (button && !button.disabled ? button : row[0].querySelector('.row-main')).focus();
+  }
+
+  function draw() {
+    const place = focusedPlace();
     empty.hidden = player.items.length > 0;
     clear.hidden = player.items.length === 0;
     keys = new Map();
@@ -65,15 +80,9 @@ export function queueScreen({ shell, player }) {
       keys.set(element, item.key);
       return element;
     }));
-    if (focusedKey !== null && focusedClass) {
-      const again = [...keys].find(([, key]) => key === focusedKey);
-      const button = again && again[0].querySelector(`.${focusedClass}`);
-      if (button && !button.disabled) button.focus();
-      else if (again) again[0].querySelector('.row-main').focus();
-    }
+    if (place) refocus(place);
   }
 
-  let keys = new Map();
   enableDrag(list, move);
   shell.setActions(clear);
   player.addEventListener('queue', draw);
