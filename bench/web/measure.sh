@@ -1,7 +1,7 @@
 #!/bin/bash
 # The load benchmark's measurement, run by load-bench.sh inside serve.sh
 # (--run). At 1, 8, 32 and 128 connections on loopback, each with a session
-# (24 at most, shared beyond), every program the page uses is loaded alone, beside the empty
+# of its own, every program the page uses is loaded alone, beside the empty
 # C CGI program (the floor) and a 64 KiB static file of the same server in
 # the same run; logins are timed while the session check is under load.
 # Then the session check and a range again with 10,000 session records in
@@ -20,33 +20,31 @@ crowd=${TUNORA_BENCH_CROWD:-10000}
 api=$TUNORA_WEB_URL/3rdparty/Tunora/webUI
 webui=$TUNORA_WEB_DOCROOT/3rdparty/Tunora/webUI
 sessions=/tmp/tunora_iphone.user
-password=$(echo "$TUNORA_DEMO_USERS" | grep -o '"password":"[^"]*","personal":true,"user":"alice"' |
-  sed -E 's/"password":"([^"]*)".*/\1/')
-[ -n "$password" ] || { echo "measure: no password for alice in TUNORA_DEMO_USERS" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Accounts of the load's own, 16 sessions each: one account keeps 32 at most.
+bash "$here/../../web/demo/load-users.sh" 8 > "$work/users"
+mapfile -t accounts < "$work/users"
 
 # The floor and the static file sit beside the programs, behind the same rules.
 cp "$TUNORA_BUILD_DIR/bench/web/empty.cgi" "$webui/empty.cgi"
 head -c 65536 /dev/urandom > "$webui/bench-64k.bin"
 
-# login: prints the cookie ("id=...") and, on standard error, the seconds it took.
+# login N: logs account N (of the load's, counted from 1) in; prints the
+# cookie ("id=...") and, on standard error, the seconds it took.
 login() {
-  local headers=$work/login-$BASHPID
+  local headers=$work/login-$BASHPID account
+  read -r -a account <<< "${accounts[($1 - 1) % ${#accounts[@]}]}"
   curl -s -o /dev/null -D "$headers" -w '%{time_total}\n' -H "Origin: $TUNORA_WEB_URL" \
-    --data-urlencode user=alice --data-urlencode "password=$password" "$api/login.cgi" >&2
+    --data-urlencode "user=${account[0]}" --data-urlencode "password=${account[1]}" "$api/login.cgi" >&2
   tr -d '\r' < "$headers" | sed -n 's/^Set-Cookie: \(id=[^;]*\).*/\1/p'
   rm -f "$headers"
 }
 
-# Sessions logged in side by side (a login pauses a second), one per
-# connection up to 24, shared round-robin beyond: login.cgi keeps at most 32
-# sessions a user and ends the oldest beyond, and the logins timed under
-# load need room too.
+# One session per connection, logged in side by side (a login pauses a second).
 most=0
 for c in "${connections[@]}"; do [ "$c" -gt "$most" ] && most=$c; done
-[ "$most" -le 24 ] || most=24
-for client in $(seq "$most"); do login > "$work/cookie-$client" 2> /dev/null & done
+for client in $(seq "$most"); do login "$client" > "$work/cookie-$client" 2> /dev/null & done
 wait
 cookies=$(cat "$work"/cookie-*)
 logged_in=$(echo "$cookies" | grep -c . || true)
@@ -86,9 +84,9 @@ logins_under_load() {
   run session "$conns" "$secs" > /dev/null &
   local load=$!
   sleep 1
-  local times=() cookie status
-  for _ in $(seq "$count"); do
-    cookie=$(login 2> "$work/login-time")
+  local times=() cookie status turn
+  for turn in $(seq "$count"); do
+    cookie=$(login "$turn" 2> "$work/login-time")
     times+=("$(cat "$work/login-time")")
     if [ -z "$cookie" ]; then echo "login under load at $conns: no session" >> "$work/bad"; continue; fi
     status=$(curl -s -o /dev/null -w '%{http_code}' --data '' -H "Origin: $TUNORA_WEB_URL" -H "Cookie: $cookie" \

@@ -43,14 +43,11 @@ local log
 local started
 local turn = 0
 
--- The queue the page sends for a mixed list: 20 ids, shared and personal.
+-- A queue of 20 ids of the shared library (the load's accounts have no
+-- personal one).
 local function queueBody()
   local ids = {}
-  for round = 1, 2 do
-    for song = 1, 8 do ids[#ids + 1] = tostring(song) end
-  end
-  for song = 1, 3 do ids[#ids + 1] = "PersonalLibrary_" .. song end
-  ids[#ids + 1] = "PersonalLibrary_1"
+  for turn = 0, 19 do ids[#ids + 1] = tostring(turn % 8 + 1) end
   return "ids=" .. table.concat(ids, "_VANOSPTR_")
 end
 

@@ -20,13 +20,15 @@ fail() {
   exit 1
 }
 
-users=(alice bob admin)
+# Accounts of the test's own, eight clients each: one account keeps 32
+# sessions at most, and killed logins leave records behind.
+here=$(cd "$(dirname "$0")" && pwd)
+users=()
 declare -A passwords
-for user in "${users[@]}"; do
-  passwords[$user]=$(echo "$TUNORA_DEMO_USERS" | grep -o "\"password\":\"[^\"]*\",\"personal\":[a-z]*,\"user\":\"$user\"" |
-    sed -E 's/"password":"([^"]*)".*/\1/')
-  [ -n "${passwords[$user]}" ] || fail "no password for $user in TUNORA_DEMO_USERS"
-done
+while read -r user password; do
+  users+=("$user")
+  passwords[$user]=$password
+done < <(bash "$here/../../web/demo/load-users.sh" 8)
 
 if [ "$turnstile" = off ]; then
   rm -f /tmp/tunora_iphone.user.turnstile
@@ -48,7 +50,7 @@ status() {
 client() {
   local log=$work/client-$1 deadline=$2 user id headers=$work/headers-$1
   while [ "$(date +%s)" -lt "$deadline" ]; do
-    user=${users[RANDOM % 3]}
+    user=${users[RANDOM % ${#users[@]}]}
     code=$(curl -s -o /dev/null -D "$headers" -w '%{http_code}' --max-time 90 -H "Origin: $TUNORA_WEB_URL" \
       --data-urlencode "user=$user" --data-urlencode "password=${passwords[$user]}" "$api/login.cgi" || true)
     id=$(tr -d '\r' < "$headers" | sed -n 's/^Set-Cookie: id=\([^;]*\).*/\1/p')

@@ -65,11 +65,12 @@ void Login(const Request& request) {
   // The library's cookie line opens the header block (stdout, as ours);
   // the status and the rest follow.
   _LOGIN_REC record{user.c_str(), password.c_str(), nullptr, 0};
-  int result;
-  {
-    LoginTurnstile turnstile;
-    result = TunoraIphoneLogin(&record);
-  }
+  LoginTurnstile turnstile;
+  int result = TunoraIphoneLogin(&record);
+  // Held on through the new session's check below, which then needs no
+  // second wait in the queue.
+  turnstile.Settle();
+  if (result != TUNORA_LOGIN_OK) turnstile.Leave();
   if (result == TUNORA_LOGIN_EXPIRED && !PasswordRight(record)) result = TUNORA_LOGIN_REFUSED;
   if (result != TUNORA_LOGIN_OK) {
     // A fault of the server or a right password is no guess.
@@ -90,12 +91,13 @@ void Login(const Request& request) {
   }
   if (!CheckSession(sessionId, session)) {
     // Logged in, but the check refuses the session at once: close it again.
-    Turnstile turnstile;
+    Turnstile through;
     TunoraIphoneLogout(sessionId);
     WriteError(503, "The session could not be opened; please try again.");
     return;
   }
   BoundSessions(session.name, sessionId);
+  turnstile.Leave();
   WriteJson(200, UserJson(session));
 }
 

@@ -26,11 +26,12 @@ constexpr char kTurnstilePath[] = "/tmp/tunora_iphone.user.turnstile";
 // A waiting flock is woken this often to look at the clock and at giveUp.
 constexpr long kTickNanoseconds = 20 * 1000 * 1000;
 
-// The login's pause between its id lookup and taking the lock, and how long
-// before its end the login queues: enough to get through a queue of checks,
-// little enough that the login does not keep them waiting long.
+// The login's pause between its id lookup and taking the lock; how long
+// before its end the login first queues; and the least it comes back before
+// that end when it got through too early.
 constexpr std::chrono::milliseconds kLoginPause{1000};
-constexpr std::chrono::milliseconds kLoginLead{50};
+constexpr std::chrono::milliseconds kLoginFirstLead{400};
+constexpr std::chrono::milliseconds kLoginMargin{5};
 
 // Standard error reaches the web server's error log. The login logs from a
 // second thread while the library sets variables: no getenv, no strerror.
@@ -45,6 +46,9 @@ std::string ErrorText(int error) {
 }
 
 void Wake(int) {}
+
+// Whether a Turnstile of this process is through now.
+std::atomic<bool> g_through{false};
 
 // The file of ours, or -1: never through a link, never a file someone else
 // planted (another owner, another kind, more than one name).
@@ -113,7 +117,11 @@ class Ticker {
 Turnstile::Turnstile(std::chrono::milliseconds patience) { Enter(patience); }
 
 bool Turnstile::Enter(std::chrono::milliseconds patience, const std::atomic<bool>* giveUp) {
-  if (fd_ >= 0) return true;
+  if (held()) return true;
+  if (g_through.load()) {
+    nested_ = true;
+    return true;
+  }
   int fd = OpenTurnstile();
   if (fd < 0) return false;
   auto deadline = std::chrono::steady_clock::now() + patience;
@@ -126,6 +134,7 @@ bool Turnstile::Enter(std::chrono::milliseconds patience, const std::atomic<bool
   for (;;) {
     if (flock(fd, LOCK_EX) == 0) {
       fd_ = fd;
+      g_through = true;
       return true;
     }
     int error = errno;
@@ -143,9 +152,11 @@ bool Turnstile::Enter(std::chrono::milliseconds patience, const std::atomic<bool
 }
 
 void Turnstile::Leave() {
+  nested_ = false;
   if (fd_ < 0) return;
   close(fd_);  // the flock goes with the last descriptor
   fd_ = -1;
+  g_through = false;
 }
 
 LoginTurnstile::LoginTurnstile() {
@@ -157,22 +168,41 @@ LoginTurnstile::LoginTurnstile() {
   }
 }
 
-LoginTurnstile::~LoginTurnstile() {
+void LoginTurnstile::Settle() {
   {
     std::lock_guard<std::mutex> hold(mutex_);
     done_ = true;
   }
   wake_.notify_all();
   if (queue_.joinable()) queue_.join();
+}
+
+void LoginTurnstile::Leave() {
+  Settle();
   turnstile_.Leave();
 }
 
+// How long the queue takes depends on the load: a few milliseconds beside
+// eight clients, a hundred beside 128. The login queues early, learns that
+// time, and when it got through long before its pause ends (holding the
+// turnstile idle would stall every check meanwhile) leaves and queues again
+// one and a half times that before the end.
 void LoginTurnstile::Queue(std::chrono::steady_clock::time_point start) {
-  {
-    std::unique_lock<std::mutex> hold(mutex_);
-    if (wake_.wait_until(hold, start + kLoginPause - kLoginLead, [this] { return done_.load(); })) return;
+  using std::chrono::steady_clock;
+  const steady_clock::time_point pauseEnd = start + kLoginPause;
+  steady_clock::duration lead = kLoginFirstLead;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> hold(mutex_);
+      if (wake_.wait_until(hold, pauseEnd - lead, [this] { return done_.load(); })) return;
+    }
+    const steady_clock::time_point queued = steady_clock::now();
+    if (!turnstile_.Enter(kTurnstilePatience, &done_)) return;
+    const steady_clock::time_point through = steady_clock::now();
+    lead = (through - queued) * 3 / 2 + kLoginMargin;
+    if (pauseEnd - through <= lead) return;
+    turnstile_.Leave();
   }
-  turnstile_.Enter(kTurnstilePatience, &done_);
 }
 
 }  // namespace tunora_web

@@ -37,24 +37,32 @@ class Turnstile {
 
   // Waits in the queue until through, `patience` has passed or `giveUp`
   // turns true (checked every few milliseconds). False when not through; the
-  // reason is logged unless the caller gave up.
+  // reason is logged unless the caller gave up. A process that is through
+  // already is through at once: the flock is the process's, and a second
+  // wait of its own would queue behind itself.
   bool Enter(std::chrono::milliseconds patience, const std::atomic<bool>* giveUp = nullptr);
   void Leave();
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return fd_ >= 0 || nested_; }
 
  private:
   int fd_ = -1;
+  bool nested_ = false;
 };
 
 // The login's turnstile. The library's login sleeps a second between its id
 // lookup and taking the lock, all inside one call: a thread of ours queues
-// shortly before that pause ends, so the login meets its lock free instead of
-// polling against the queue of checks (which made logins under load take
-// seconds). Leaving happens when this object ends, after the login call.
+// so as to get through shortly before that pause ends, and the login meets
+// its lock free instead of polling against the queue of checks (which made
+// logins under load take seconds).
 class LoginTurnstile {
  public:
   LoginTurnstile();
-  ~LoginTurnstile();
+  ~LoginTurnstile() { Leave(); }
+  // Called when the login call has returned: the thread stops queueing,
+  // and what it got through stays held (the new session's check goes
+  // through on it) until Leave.
+  void Settle();
+  void Leave();
   LoginTurnstile(const LoginTurnstile&) = delete;
   LoginTurnstile& operator=(const LoginTurnstile&) = delete;
 

@@ -22,11 +22,18 @@ if [ "${TUNORA_PRIVATE_MOUNTS:-}" != 1 ]; then
 fi
 cd /
 
-# A loopback port nobody listens on now.
+# A loopback port nobody listens on now, below the kernel's range for the
+# ports of outgoing connections: on a busy loopback those are held by
+# clients, so nothing answers there and yet a listener cannot bind.
+outgoing_low=$(cut -f1 /proc/sys/net/ipv4/ip_local_port_range 2> /dev/null || echo 32768)
 free_port() {
   local candidate
   while :; do
-    candidate=$((20000 + RANDOM % 40000))
+    if [ "$outgoing_low" -gt 12000 ]; then
+      candidate=$((10000 + RANDOM % (outgoing_low - 10000)))
+    else
+      candidate=$((20000 + RANDOM % 40000))
+    fi
     if ! (exec 3<> "/dev/tcp/127.0.0.1/$candidate") 2> /dev/null; then
       echo "$candidate"
       return
@@ -186,7 +193,7 @@ start_front_proxy() {
   front_pid=$!
 }
 case "$listen" in 0.0.0.0 | '::' | '[::]') local_host=127.0.0.1 ;; *:*) local_host="[$listen]" ;; *) local_host=$listen ;; esac
-for attempt in 1 2 3; do
+for attempt in 1 2 3 4 5; do
   front_port=$port
   if [ "$port" = 0 ]; then front_port=$(free_port); fi
   start_front_proxy "$front_port"
@@ -195,7 +202,7 @@ for attempt in 1 2 3; do
   kill "$front_pid" 2> /dev/null || true
   wait "$front_pid" 2> /dev/null || true
   # A port of the user's choice that is taken stays taken.
-  [ "$attempt" -lt 3 ] && [ "$port" = 0 ] || give_up "nginx (port $front_port)" nginx
+  [ "$attempt" -lt 5 ] && [ "$port" = 0 ] || give_up "nginx (port $front_port)" nginx
 done
 pids+=("$front_pid")
 port=$front_port
