@@ -17,6 +17,9 @@ for name in TUNORA_WEB_URL TUNORA_WEB_DOCROOT TUNORA_WEB_CONF TUNORA_WEB_NATIVE_
   TUNORA_DEMO_USERS TUNORA_DEMO_SONGS; do
   [ -n "${!name:-}" ] || fail "$name is not set: run this through scripts/serve.sh --target powerpc --run"
 done
+for tool in file powerpc-linux-gnu-readelf node curl cmp; do
+  command -v "$tool" > /dev/null || fail "$tool is missing: run scripts/install-deps.sh"
+done
 webui=$TUNORA_WEB_DOCROOT/3rdparty/Tunora/webUI
 api=$TUNORA_WEB_URL/3rdparty/Tunora/webUI
 work=$(mktemp -d)

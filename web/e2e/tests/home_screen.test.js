@@ -2,7 +2,7 @@
 // for assistive technology: the manifest and its icons, every player
 // control in view at 375x667, focus on each new screen's heading, controls
 // that stand out from their background.
-const { test, expect, screenshot, login } = require('./support/phone');
+const { test, expect, screenshot, login, logout } = require('./support/phone');
 const { demoUser } = require('./support/appliance');
 
 const WEB_UI = '/3rdparty/Tunora/webUI/';
@@ -112,7 +112,7 @@ test('focus goes to each new heading, the login has its heading, controls stand 
   for (const field of form) expect(field.ratio, field.selector).toBeGreaterThanOrEqual(3);
 
   await page.goto(`${WEB_UI}#/`);
-  await page.getByRole('button', { name: 'Log out' }).click();
+  await logout(page);
   const note = page.getByRole('alert');
   await expect(note).toHaveText('You are logged out.');
   const [noteColor, errorColor] = await page.evaluate(() => {

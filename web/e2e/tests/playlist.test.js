@@ -63,12 +63,15 @@ const entryTitles = (page) => page.locator('#playlist-entries .row-title').allTe
 async function addToPlaylist(page, more, playlist) {
   await more.click();
   await page.locator('dialog.sheet').getByRole('button', { name: 'Add to playlist…' }).click();
+  const choice = page.locator('dialog.sheet').getByRole('button', { name: playlist, exact: true });
+  await expect(choice).toBeVisible();
+  await screenshot(page, '32-add-to-playlist');
   // The answer itself, not the toast: the toast of the add before may still
   // show while this one is in flight, on a slow server (the emulated powerpc
   // programs) long enough for the next step to overtake it.
   const [answer] = await Promise.all([
     page.waitForResponse((response) => response.url().endsWith('/playlist.cgi')),
-    page.locator('dialog.sheet').getByRole('button', { name: playlist, exact: true }).click(),
+    choice.click(),
   ]);
   expect(answer.status()).toBe(200);
   await expect(page.locator('#toast')).toContainText(`to “${playlist}”`);

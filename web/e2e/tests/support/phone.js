@@ -28,6 +28,14 @@ const test = base.test.extend({
       }
     });
     page.on('pageerror', (error) => problems.push(`uncaught: ${error.message}`));
+    // The covers on their way, which a logout must let arrive first.
+    page.coversLoading = new Set();
+    page.on('request', (request) => {
+      if (/\/getcover\.cgi\//.test(request.url())) page.coversLoading.add(request);
+    });
+    const arrived = (request) => page.coversLoading.delete(request);
+    page.on('requestfinished', arrived);
+    page.on('requestfailed', arrived);
     await use(page);
     await Promise.all(posts);
     expect(problems, 'problems on the page').toEqual([]);
@@ -78,8 +86,10 @@ async function login(page, user) {
 
 // Waits for the page to say the logout is done: a login started before that
 // would leave the page's last requests to meet a dead session (a slower
-// server, such as the emulated powerpc programs, widens that window).
+// server, such as the emulated powerpc programs, widens that window). The
+// covers the page is still loading would meet it as well, so they load first.
 async function logout(page) {
+  await expect.poll(() => page.coversLoading.size, { timeout: 60_000 }).toBe(0);
   await page.getByRole('button', { name: 'Log out' }).click();
   await expect(page.getByRole('alert')).toHaveText('You are logged out.');
 }

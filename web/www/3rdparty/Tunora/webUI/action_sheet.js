@@ -41,8 +41,9 @@ export function openSheet(heading, choices, { extra = null } = {}) {
         choice.run();
       },
     }, choice.label));
-    dialog.append(title, ...buttons, extra ? extra(close) : null,
-      h('button', { type: 'button', class: 'sheet-choice sheet-cancel', onclick: close }, 'Cancel'));
+    dialog.append(title, ...buttons);
+    if (extra) dialog.append(extra(close));
+    dialog.append(h('button', { type: 'button', class: 'sheet-choice sheet-cancel', onclick: close }, 'Cancel'));
     // A tap on the dimmed backdrop lands on the dialog itself.
     dialog.addEventListener('click', (event) => { if (event.target === dialog) close(); });
     dialog.addEventListener('close', () => {
