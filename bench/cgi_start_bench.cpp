@@ -35,6 +35,7 @@ struct Request {
   const char* body;
   const char* range;
   int status;
+  const char* label = "";  // beside the program's name, when it answers two requests
 };
 
 const Request kRequests[] = {
@@ -45,6 +46,9 @@ const Request kRequests[] = {
     {"queue", "POST", "", "", "ids=1_VANOSPTR_2_VANOSPTR_3_VANOSPTR_PersonalLibrary_1", "", 200},
     {"stream", "GET", "id=1", "", "", "bytes=0-65535", 206},
     {"getcover", "GET", "", "/ebdart/1.jpg", "", "", 200},
+    // A scaled cover as a list asks for it: the first answer (the check
+    // before the runs) scales it, every timed one finds it in the disk cache.
+    {"getcover", "GET", "size=64", "/ebdart/1.jpg", "", "", 200, "size_cached"},
     {"notfound", "GET", "", "", "", "", 404},
 };
 
@@ -182,7 +186,9 @@ void StartBeside(benchmark::State& state, const Request& request) {
 int main(int argc, char** argv) {
   for (const Request& request : kRequests) {
     if (access((std::string(TUNORA_CGI_DIR) + "/" + request.program + ".cgi").c_str(), X_OK) != 0) continue;
-    benchmark::RegisterBenchmark((std::string("BM_FirstByte/") + request.program).c_str(),
+    std::string name = std::string("BM_FirstByte/") + request.program;
+    if (request.label[0] != '\0') name += std::string("_") + request.label;
+    benchmark::RegisterBenchmark(name.c_str(),
                                  [&request](benchmark::State& state) { StartBeside(state, request); })
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);

@@ -64,7 +64,7 @@ void Parse(const std::string& output, CgiAnswer& answer) {
 // input, output and error.
 pid_t Spawn(const std::string& program, const CgiRequest& request,
             const std::map<std::string, std::string>& environment, int in, int out, int err) {
-  std::string path = std::string(TUNORA_CGI_DIR) + "/" + program;
+  std::string path = program[0] == '/' ? program : std::string(TUNORA_CGI_DIR) + "/" + program;
   std::vector<std::string> variables = Environment(request, environment);
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork");

@@ -39,7 +39,8 @@ CgiRequest CrossSitePost(const std::string& body, const std::string& cookie);
 // The server's own origin in every request.
 constexpr char kTestHost[] = "tunora.test:8080";
 
-// program: the file name in the CGI folder, e.g. "login.cgi". `environment`
+// program: the file name in the CGI folder, e.g. "login.cgi", or an absolute
+// path. `environment`
 // holds the server's settings (TUNORA_SIM_ROOT, ...).
 CgiAnswer RunCgi(const std::string& program, const CgiRequest& request,
                  const std::map<std::string, std::string>& environment);

@@ -2,6 +2,7 @@
 // in its own format, and the disk cache it comes from the second time.
 #include <Magick++.h>
 #include <gtest/gtest.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
@@ -53,7 +54,8 @@ class CoverSizes : public WebTest {
     if (root_.empty()) return;
     Magick::InitializeMagick(nullptr);
     jpegSong_ = AddPictureSong("wide", "image/jpeg", Drawn(300, 200, "JPEG"));
-    pngSong_ = AddPictureSong("tall", "image/png", Drawn(120, 240, "PNG"));
+    pngPicture_ = Drawn(120, 240, "PNG");
+    pngSong_ = AddPictureSong("tall", "image/png", pngPicture_);
     gifSong_ = AddPictureSong("gif", "image/gif", "GIF89a not decoded here");
     brokenSong_ = AddPictureSong("broken", "image/jpeg", "\xFF\xD8\xFF\xE0 no picture follows");
   }
@@ -68,14 +70,15 @@ class CoverSizes : public WebTest {
     return std::to_string(tunora_sim::AddSong(song));
   }
   static CgiAnswer Cover(const std::string& id, const std::string& query,
-                         const std::map<std::string, std::string>& settings = {}) {
+                         const std::map<std::string, std::string>& settings = {},
+                         const std::string& program = "getcover.cgi") {
     CgiRequest request;
     request.pathInfo = "/ebdart/" + id + ".jpg";
     request.query = query;
     request.cookie = CookieOf("alice");
     std::map<std::string, std::string> server = Server();
     for (const auto& [name, value] : settings) server[name] = value;
-    return RunCgi("getcover.cgi", request, server);
+    return RunCgi(program, request, server);
   }
   // The picture's format and size as GraphicsMagick reads them.
   static std::tuple<std::string, unsigned, unsigned> Read(const std::string& bytes) {
@@ -84,10 +87,11 @@ class CoverSizes : public WebTest {
     return {image.magick(), image.columns(), image.rows()};
   }
 
-  static std::string jpegSong_, pngSong_, gifSong_, brokenSong_;
+  static std::string jpegSong_, pngSong_, gifSong_, brokenSong_, pngPicture_;
 };
 
-std::string CoverSizes::jpegSong_, CoverSizes::pngSong_, CoverSizes::gifSong_, CoverSizes::brokenSong_;
+std::string CoverSizes::jpegSong_, CoverSizes::pngSong_, CoverSizes::gifSong_, CoverSizes::brokenSong_,
+    CoverSizes::pngPicture_;
 
 TEST_F(CoverSizes, ScaledToFitTheSquareInTheirOwnFormat) {
   struct Case {
@@ -187,6 +191,38 @@ TEST_F(CoverSizes, ACacheFolderThatIsNotSafelyOursIsLeftAlone) {
   }
   EXPECT_TRUE(FilesIn(open).empty());
   EXPECT_TRUE(FilesIn(target).empty());
+}
+
+// getcover.cgi alone in a folder, without its scaler module: a picture to
+// scale goes as it is, with a line in the server's log, and is not kept as
+// the scaled one. Where the programs run through an emulator, the copy gets a
+// launcher of its own like theirs.
+TEST_F(CoverSizes, WithoutTheScalerModuleThePictureGoesAsItIs) {
+  const std::string folder = "/tmp/getcover-alone";
+  fs::create_directories(folder);
+  std::string program = folder + "/getcover.cgi";
+  fs::copy_file(TUNORA_GETCOVER_PROGRAM, program, fs::copy_options::overwrite_existing);
+  std::ifstream launcherFile(std::string(TUNORA_CGI_DIR) + "/getcover.cgi", std::ios::binary);
+  std::string launcher((std::istreambuf_iterator<char>(launcherFile)), std::istreambuf_iterator<char>());
+  if (launcher.rfind("#!", 0) == 0) {
+    size_t at = launcher.find(TUNORA_GETCOVER_PROGRAM);
+    ASSERT_NE(at, std::string::npos) << launcher;
+    launcher.replace(at, strlen(TUNORA_GETCOVER_PROGRAM), program);
+    program = folder + "/launch-getcover.cgi";
+    std::ofstream(program, std::ios::binary) << launcher;
+    fs::permissions(program, fs::perms::owner_all);
+  }
+  fs::remove_all(kCacheFolder);
+
+  CgiAnswer answer = Cover(pngSong_, "size=60", {}, program);
+  ASSERT_EQ(answer.status, 200) << answer.body << answer.errors;
+  EXPECT_EQ(answer.Header("Content-Type"), "image/png");
+  EXPECT_EQ(answer.body, pngPicture_);
+  EXPECT_NE(answer.errors.find("cannot load the cover scaler"), std::string::npos) << answer.errors;
+  EXPECT_TRUE(FilesIn(kCacheFolder).empty());
+  // The program in its own folder still scales: the module is found by where
+  // the program is, not by where it was started from.
+  EXPECT_EQ(std::get<2>(Read(Cover(pngSong_, "size=60").body)), 60u);
 }
 
 }  // namespace

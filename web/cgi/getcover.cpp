@@ -16,6 +16,7 @@
 #include "web/cgi/default_cover.h"
 #include "web/cgi/http_error.h"
 #include "web/cgi/picture_scaling.h"
+#include "web/cgi/picture_type.h"
 #include "web/cgi/program.h"
 #include "web/cgi/session_check.h"
 #include "web/cgi/song_file.h"
@@ -81,7 +82,8 @@ Picture DefaultPicture() { return Picture{"image/svg+xml", kDefaultCoverSvg}; }
 
 // The picture scaled to fit size x size, from the cover cache when it holds
 // it. A picture of another format than JPEG or PNG goes as it is, one that
-// does not decode becomes the default picture (which scales itself).
+// does not decode becomes the default picture (which scales itself); without
+// the scaler, the picture goes as it is and is not kept.
 Picture SizedPicture(const SongFile& song, unsigned size) {
   struct stat status;
   std::optional<CoverCache> cache = fstat(song.fd(), &status) == 0 ? CoverCache::Open() : std::nullopt;
@@ -93,10 +95,11 @@ Picture SizedPicture(const SongFile& song, unsigned size) {
   Picture picture;
   if (!EmbeddedPicture(song, picture)) return DefaultPicture();
   if (ScalableType(picture.bytes).empty()) return picture;
-  std::optional<std::string> scaled = ScalePicture(picture.bytes, size);
-  if (!scaled) return DefaultPicture();
-  if (cache) cache->Store(key, *scaled);
-  return Picture{ScalableType(*scaled), *scaled};
+  Scaled scaled = ScalePicture(picture.bytes, size);
+  if (scaled.outcome == Scaled::kNoScaler) return picture;
+  if (scaled.outcome == Scaled::kUndecodable) return DefaultPicture();
+  if (cache) cache->Store(key, scaled.bytes);
+  return Picture{ScalableType(scaled.bytes), scaled.bytes};
 }
 
 void GetCover(const Request& request) {

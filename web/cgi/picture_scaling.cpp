@@ -1,75 +1,67 @@
 #include "web/cgi/picture_scaling.h"
 
-#include <Magick++.h>
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "web/cgi/cover_scaler_entry.h"
+#include "web/cgi/picture_type.h"
 
 namespace tunora_web {
 namespace {
 
-// Larger pictures are refused before their pixels are decoded: a small
-// file can claim an enormous image.
-constexpr unsigned kMaxSide = 8192;
-constexpr unsigned long kMaxPixels = 32UL * 1024 * 1024;
-constexpr unsigned kJpegQuality = 85;
+// GraphicsMagick and its coders are some forty shared objects: linked into
+// getcover.cgi, every cover request would load them, though most are served
+// as stored or from the disk cache. So they live in a module loaded only on
+// a picture to scale. A module, not a helper program: no second exec, no
+// pipes, and the scaled bytes come back in memory. It is loaded by the
+// absolute path of the program's own folder, never by a name the loader
+// would search for, and RTLD_LOCAL keeps its symbols out of the program's.
+std::string ModulePath() {
+  char exe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return "";
+  std::string path(exe, static_cast<size_t>(n));
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos || path[0] != '/') return "";
+  return path.substr(0, slash + 1) + TUNORA_COVER_SCALER_FILE;
+}
 
-void InitializeOnce() {
-  static bool initialized = false;
-  if (initialized) return;
-  Magick::InitializeMagick(nullptr);
-  // One CGI request, one thread: the machine serves other requests too.
-  MagickLib::SetMagickResourceLimit(MagickLib::ThreadsResource, 1);
-  MagickLib::SetMagickResourceLimit(MagickLib::WidthResource, kMaxSide);
-  MagickLib::SetMagickResourceLimit(MagickLib::HeightResource, kMaxSide);
-  MagickLib::SetMagickResourceLimit(MagickLib::PixelsResource, kMaxPixels);
-  initialized = true;
+TunoraCoverScale LoadScaler() {
+  static TunoraCoverScale scale = []() -> TunoraCoverScale {
+    std::string path = ModulePath();
+    if (path.empty()) {
+      fprintf(stderr, "getcover: cannot find the program's own folder: pictures go unscaled\n");
+      return nullptr;
+    }
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+      fprintf(stderr, "getcover: cannot load the cover scaler: %s: pictures go unscaled\n", dlerror());
+      return nullptr;
+    }
+    auto entry = reinterpret_cast<TunoraCoverScale>(dlsym(module, TUNORA_COVER_SCALER_ENTRY));
+    if (entry == nullptr)
+      fprintf(stderr, "getcover: %s has no %s: pictures go unscaled\n", path.c_str(),
+              TUNORA_COVER_SCALER_ENTRY);
+    return entry;
+  }();
+  return scale;
 }
 
 }  // namespace
 
-std::string ScalableType(const std::string& bytes) {
-  if (bytes.compare(0, 3, "\xFF\xD8\xFF") == 0) return "image/jpeg";
-  if (bytes.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) == 0) return "image/png";
-  return "";
-}
-
-std::optional<std::string> ScalePicture(const std::string& bytes, unsigned size) {
-  std::string type = ScalableType(bytes);
-  if (type.empty() || size == 0) return std::nullopt;
-  // The coder is named, never guessed from the bytes, so no other coder runs.
-  const std::string magick = type == "image/jpeg" ? "JPEG" : "PNG";
-  InitializeOnce();
-  try {
-    Magick::Blob in(bytes.data(), bytes.size());
-    Magick::Image header;
-    header.ping(in);
-    unsigned long columns = header.columns(), rows = header.rows();
-    if (columns == 0 || rows == 0 || columns > kMaxSide || rows > kMaxSide || columns * rows > kMaxPixels)
-      return std::nullopt;
-    // A picture that already fits goes as it is: enlarging it would send
-    // more bytes and show nothing sharper than the browser's own scaling.
-    if (columns <= size && rows <= size) return bytes;
-
-    Magick::Image image;
-    image.quiet(true);
-    // For JPEG the size lets the decoder read at a fraction of full scale.
-    image.read(in, magick == "JPEG" ? Magick::Geometry(size, size) : Magick::Geometry(), magick);
-    // Shrinks to fit the square, the aspect kept. Catmull-Rom, a
-    // sharp cubic, in place of the default Lanczos: it needs no sin(), so the
-    // appliance's CPU gives the very bytes of the build machine (Lanczos
-    // weights differ in the last bit between the two libms), and qemu-user
-    // 7.2 runs it (it rejects the instruction the target's glibc uses in sin).
-    image.filterType(Magick::CatromFilter);
-    image.resize(Magick::Geometry(size, size));
-    image.strip();
-    image.magick(magick);
-    if (magick == "JPEG") image.quality(kJpegQuality);
-    Magick::Blob out;
-    image.write(&out);
-    return std::string(static_cast<const char*>(out.data()), out.length());
-  } catch (const Magick::Warning&) {
-    return std::nullopt;
-  } catch (const Magick::Exception&) {
-    return std::nullopt;
-  }
+Scaled ScalePicture(const std::string& bytes, unsigned size) {
+  if (ScalableType(bytes).empty() || size == 0) return {Scaled::kUndecodable, ""};
+  TunoraCoverScale scale = LoadScaler();
+  if (scale == nullptr) return {Scaled::kNoScaler, ""};
+  char* out = nullptr;
+  size_t length = 0;
+  if (scale(bytes.data(), bytes.size(), size, &out, &length) != 1) return {Scaled::kUndecodable, ""};
+  Scaled scaled{Scaled::kScaled, std::string(out, length)};
+  free(out);
+  return scaled;
 }
 
 }  // namespace tunora_web

@@ -1,22 +1,26 @@
-// A cover picture scaled to fit a square, in its own format, by
-// GraphicsMagick (Magick++). Only JPEG and PNG are decoded: the two
-// formats covers come in, and the two coders the appliance's build carries.
+// A cover picture scaled to fit a square, in its own format, by the cover
+// scaler module (getcover-scaler.so beside the program), loaded on the first
+// picture to scale.
 #ifndef TUNORA_WEB_PICTURE_SCALING_H
 #define TUNORA_WEB_PICTURE_SCALING_H
 
-#include <optional>
 #include <string>
 
 namespace tunora_web {
 
-// The picture's format by its first bytes: "image/jpeg", "image/png", or ""
-// for anything this scaler does not decode.
-std::string ScalableType(const std::string& bytes);
+struct Scaled {
+  enum Outcome {
+    kScaled,       // bytes: the picture scaled (or as it was, when it already fits)
+    kUndecodable,  // not a JPEG or PNG that decodes, or too large to decode safely
+    kNoScaler,     // the module could not be loaded: nothing was tried (logged on stderr)
+  };
+  Outcome outcome;
+  std::string bytes;
+};
 
 // bytes scaled so that the larger side is `size` pixels, the aspect kept,
-// encoded in the same format; nothing when the picture is not a JPEG or PNG
-// that decodes, or is too large to decode safely.
-std::optional<std::string> ScalePicture(const std::string& bytes, unsigned size);
+// encoded in the same format.
+Scaled ScalePicture(const std::string& bytes, unsigned size);
 
 }  // namespace tunora_web
 
