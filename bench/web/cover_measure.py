@@ -70,7 +70,8 @@ def main():
     warm = "/tmp/cover-bench-warm." + os.urandom(6).hex()
     print(f"cover: song {song}'s cover, {ROUNDS} rounds, one request at a time")
     cases = [("as it is", "", None)]
-    for size in (96, 600):
+    # Both below the demo covers' 320 px, so both are scaled.
+    for size in (96, 256):
         cases += [(f"size={size}, empty cache", f"size={size}", "cold"), (f"size={size}, cached", f"size={size}", warm)]
     results = {}
     for round_ in range(ROUNDS + 1):

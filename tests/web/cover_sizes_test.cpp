@@ -99,9 +99,10 @@ TEST_F(CoverSizes, ScaledToFitTheSquareInTheirOwnFormat) {
   for (const Case& c : {
            Case{jpegSong_, 32, "image/jpeg", "JPEG", 32, 21},
            Case{jpegSong_, 150, "image/jpeg", "JPEG", 150, 100},
-           Case{jpegSong_, 1024, "image/jpeg", "JPEG", 1024, 683},  // larger than the picture
+           Case{jpegSong_, 1024, "image/jpeg", "JPEG", 300, 200},  // already fits: as it is
            Case{pngSong_, 60, "image/png", "PNG", 30, 60},
-           Case{pngSong_, 480, "image/png", "PNG", 240, 480},
+           Case{pngSong_, 480, "image/png", "PNG", 120, 240},
+           Case{pngSong_, 240, "image/png", "PNG", 120, 240},
        }) {
     CgiAnswer answer = Cover(c.song, "size=" + std::to_string(c.size));
     ASSERT_EQ(answer.status, 200) << answer.body;

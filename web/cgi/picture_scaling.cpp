@@ -44,12 +44,15 @@ std::optional<std::string> ScalePicture(const std::string& bytes, unsigned size)
     unsigned long columns = header.columns(), rows = header.rows();
     if (columns == 0 || rows == 0 || columns > kMaxSide || rows > kMaxSide || columns * rows > kMaxPixels)
       return std::nullopt;
+    // A picture that already fits goes as it is: enlarging it would send
+    // more bytes and show nothing sharper than the browser's own scaling.
+    if (columns <= size && rows <= size) return bytes;
 
     Magick::Image image;
     image.quiet(true);
     // For JPEG the size lets the decoder read at a fraction of full scale.
     image.read(in, magick == "JPEG" ? Magick::Geometry(size, size) : Magick::Geometry(), magick);
-    // Fits the square, larger or smaller, the aspect kept. Catmull-Rom, a
+    // Shrinks to fit the square, the aspect kept. Catmull-Rom, a
     // sharp cubic, in place of the default Lanczos: it needs no sin(), so the
     // appliance's CPU gives the very bytes of the build machine (Lanczos
     // weights differ in the last bit between the two libms), and qemu-user
