@@ -7,24 +7,6 @@
 #
 #   bash bench/web/catalog-bench.sh [--quick] [--build-dir DIR]
 set -euo pipefail
-top=$(cd "$(dirname "$0")/../.." && pwd)
-build=$top/build/release
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --quick) export TUNORA_BENCH_QUICK=1; shift ;;
-    --build-dir) build=${2:?--build-dir needs a folder}; shift 2 ;;
-    *) echo "catalog-bench: unknown argument: $1" >&2; exit 2 ;;
-  esac
-done
-log=$(mktemp)
-status=0
-bash "$top/scripts/serve.sh" --build-dir "$build" --port 0 --run "python3 '$top/bench/web/catalog_measure.py'" \
-  > "$log" 2>&1 || status=$?
-# The server's own lines (the URL, this run's passwords) are not shown.
-sed -n '/^catalog:/,$p' "$log"
-if [ "$status" != 0 ]; then
-  echo "catalog-bench: failed (exit $status); the whole output:" >&2
-  grep -Ev '^  (alice|bob|admin)  ' "$log" | tail -30 >&2
-fi
-rm -f "$log"
-exit "$status"
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/served-run.sh"
+served_run catalog TUNORA_BENCH_QUICK 1 "python3 '$here/catalog_measure.py'" -- "$@"

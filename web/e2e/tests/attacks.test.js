@@ -36,13 +36,20 @@ test('every answer says nosniff, no framing and no referrer', async ({ playwrigh
   const alice = await loggedIn(playwright, baseURL, demoUser({ personal: true }));
   const paths = [API, `${API}app.js`, `${API}app.css`, '/3rdparty/Tunora/images/_1x/icon_album_96.png',
     `${API}menu.cgi?menu=root`, `${API}stream.cgi?id=1`, `${API}getcover.cgi/ebdart/1.jpg`, `${API}no-such-file`];
-  for (const path of paths) {
-    const headers = (await alice.get(path)).headers();
+  // And the proxy's own answers: a station's stream, and a station asked for without a session.
+  const anonymous = await playwright.request.newContext({ baseURL });
+  const answers = [];
+  for (const path of paths) answers.push([path, alice.get(path)]);
+  answers.push([`${API}radio/lantern.mp3 without a session`, anonymous.get(`${API}radio/lantern.mp3`)]);
+  answers.push([`${API}radio/no-such-mount`, alice.get(`${API}radio/no-such-mount`)]);
+  for (const [path, pending] of answers) {
+    const headers = (await pending).headers();
     expect(headers['x-content-type-options'], path).toBe('nosniff');
     expect(headers['content-security-policy'], path).toContain("frame-ancestors 'none'");
     expect(headers['content-security-policy'], path).not.toContain('unsafe-inline');
     expect(headers['referrer-policy'], path).toBe('same-origin');
   }
+  await anonymous.dispose();
   await alice.dispose();
 });
 
