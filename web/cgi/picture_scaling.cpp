@@ -1,13 +1,16 @@
 #include "web/cgi/picture_scaling.h"
 
 #include <dlfcn.h>
+#include <errno.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include "web/cgi/cover_scaler_entry.h"
 #include "web/cgi/picture_type.h"
+#include "web/cgi/privileges.h"
 
 namespace tunora_web {
 namespace {
@@ -36,7 +39,16 @@ TunoraCoverScale LoadScaler() {
       fprintf(stderr, "getcover: cannot find the program's own folder: pictures go unscaled\n");
       return nullptr;
     }
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Opened first, then loaded through its descriptor: the program's folder
+    // may be one only the web server's account reaches.
+    int fd = OpenProgramFile(path.c_str());
+    if (fd < 0) {
+      fprintf(stderr, "getcover: cannot load the cover scaler: %s: %s: pictures go unscaled\n", path.c_str(),
+              strerror(errno));
+      return nullptr;
+    }
+    void* module = dlopen(("/proc/self/fd/" + std::to_string(fd)).c_str(), RTLD_NOW | RTLD_LOCAL);
+    close(fd);  // the loader keeps its own mapping
     if (module == nullptr) {
       fprintf(stderr, "getcover: cannot load the cover scaler: %s: pictures go unscaled\n", dlerror());
       return nullptr;

@@ -1,6 +1,7 @@
 #include "web/cgi/privileges.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <stdlib.h>
@@ -33,6 +34,20 @@ bool GiveFileTo(int fd, uid_t owner, gid_t group) {
   // Nothing may go on as the superuser.
   if (setresuid(static_cast<uid_t>(-1), effective, static_cast<uid_t>(-1)) != 0) abort();
   return given;
+}
+
+int OpenProgramFile(const char* path) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 || errno != EACCES) return fd;
+  uid_t real, effective, saved;
+  if (getresuid(&real, &effective, &saved) != 0 || saved != 0 || effective == 0) return -1;
+  if (setresuid(static_cast<uid_t>(-1), 0, static_cast<uid_t>(-1)) != 0) return -1;
+  fd = open(path, O_RDONLY | O_CLOEXEC);
+  int error = errno;
+  // Nothing may go on as the superuser.
+  if (setresuid(static_cast<uid_t>(-1), effective, static_cast<uid_t>(-1)) != 0) abort();
+  errno = error;
+  return fd;
 }
 
 }  // namespace tunora_web

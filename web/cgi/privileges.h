@@ -24,6 +24,12 @@ void LowerPrivileges();
 // drops it again at once. False when the file could not be given.
 bool GiveFileTo(int fd, uid_t owner, gid_t group);
 
+// Opens one of the programs' own files for reading (O_RDONLY | O_CLOEXEC).
+// The programs lie where the web server keeps them, which the CGI account
+// need not reach (a build tree below a private home): when it may not, the
+// superuser is taken back for the open alone. The descriptor or -1.
+int OpenProgramFile(const char* path);
+
 }  // namespace tunora_web
 
 #endif

@@ -121,11 +121,16 @@ if [ -n "$cgi_user" ]; then chown -R "$cgi_user:" "$root"; fi
 
 # ezstream feeds each station in real time from a config of mode 0600, so
 # the source password is on no command line (any account reads those).
+# The feeds run as nobody, who need not reach the clone (one below a private
+# home): they play copies in the server's own folder.
 mounts=(lantern.mp3 harbour.mp3 okto.mp3)
+stations=$work/stations
+mkdir -p "$stations"
 for mount in "${mounts[@]}"; do
+  install -m 0644 "$media/radio/$mount" "$stations/$mount"
   feed=$work/feed-${mount%.mp3}.xml
   sed -e "s|@PORT@|$radio_port|" -e "s|@SOURCE_PASSWORD@|$source_password|" -e "s|@MOUNT@|$mount|" \
-    -e "s|@FILE@|$media/radio/$mount|" "$top/web/server/ezstream.xml.in" > "$feed"
+    -e "s|@FILE@|$stations/$mount|" "$top/web/server/ezstream.xml.in" > "$feed"
   chmod 0600 "$feed"
   chown nobody "$feed"
   setpriv --reuid=nobody --regid=nogroup --clear-groups ezstream -q -c "$feed" \
