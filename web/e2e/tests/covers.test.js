@@ -8,10 +8,11 @@ const WEB_UI = '/3rdparty/Tunora/webUI/';
 // Each loaded cover of the list: the size asked, the size shown and the size it came in.
 function covers(page, selector) {
   return page.locator(selector).evaluateAll((images) => images.map((image) => ({
-    asked: Number(new URL(image.src).searchParams.get('size')),
+    // A cover the page has not given its address yet is still loading.
+    asked: image.src ? Number(new URL(image.src).searchParams.get('size')) : 0,
     shown: image.getBoundingClientRect().width,
     natural: image.naturalWidth,
-    complete: image.complete,
+    complete: Boolean(image.src) && image.complete,
   })));
 }
 
