@@ -1,0 +1,157 @@
+// The turnstile the session programs queue at before the library's lock: a
+// killed holder frees it, a stuck one costs a bounded wait, and a planted or
+// unusable file leaves the programs to the library's own poll.
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "web_appliance.h"
+
+namespace tunora_test {
+namespace {
+
+constexpr char kSessionLockQueue[] = "/tmp/tunora_iphone.user.turnstile";
+constexpr char kLibraryLock[] = "/tmp/tunora_iphone.user.lock";
+constexpr char kFallbackLine[] = "the library's own lock poll follows";
+
+class SessionLockQueue : public WebTest {
+ protected:
+  // Session files of this suite's own: an earlier suite may have left them
+  // to another account.
+  static void SetUpTestSuite() {
+    for (const char* path : {"/tmp/tunora_iphone.user", kLibraryLock, kSessionLockQueue}) unlink(path);
+    WebTest::SetUpTestSuite();
+  }
+  void TearDown() override {
+    unlink(kSessionLockQueue);
+    rmdir(kSessionLockQueue);
+  }
+  static CgiAnswer Check(const std::string& cookie) { return Get("session.cgi", "", cookie); }
+};
+
+// The library's lock, held by the test until the object ends.
+class HeldLibraryLock {
+ public:
+  HeldLibraryLock() : fd_(open(kLibraryLock, O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    if (fd_ < 0 || flock(fd_, LOCK_EX) != 0) throw std::runtime_error("cannot take the library's lock");
+  }
+  ~HeldLibraryLock() { Release(); }
+  void Release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// Whether some process holds the turnstile now.
+bool SessionLockQueueTaken() {
+  int fd = open(kSessionLockQueue, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  bool taken = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);
+  return taken;
+}
+
+// Starts a session check that takes the turnstile and then waits in the
+// library's poll (the test holds the library's lock): a holder caught in
+// the middle of its call.
+pid_t StartHolder(const std::string& cookie, const std::map<std::string, std::string>& server) {
+  CgiRequest check;
+  check.cookie = cookie;
+  pid_t holder = StartCgi("session.cgi", check, server);
+  for (int tries = 0; tries < 1000 && !SessionLockQueueTaken(); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return holder;
+}
+
+TEST_F(SessionLockQueue, AKilledHolderLeavesItFreeForTheNextProgram) {
+  std::string cookie = CookieOf("alice");
+  HeldLibraryLock lock;
+  pid_t holder = StartHolder(cookie, Server());
+  ASSERT_TRUE(SessionLockQueueTaken()) << "the check did not queue at the turnstile";
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_FALSE(SessionLockQueueTaken());
+  lock.Release();
+
+  CgiAnswer answer = Check(cookie);
+  EXPECT_EQ(answer.status, 200) << answer.body;
+  EXPECT_EQ(ParseJson(answer.body)["user"].asString(), "alice");
+  // Through at once: no wait for the dead holder, no fallback.
+  EXPECT_EQ(answer.errors, "");
+}
+
+TEST_F(SessionLockQueue, AStuckHolderCostsABoundedWaitThenTheLibrarysPoll) {
+  std::string cookie = CookieOf("alice");
+  pid_t holder;
+  {
+    HeldLibraryLock lock;
+    holder = StartHolder(cookie, Server());
+    ASSERT_TRUE(SessionLockQueueTaken());
+    kill(holder, SIGSTOP);  // holds the turnstile, not the library's lock
+  }
+  CgiAnswer answer = Check(cookie);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(answer.status, 200) << answer.body;
+  EXPECT_NE(answer.errors.find("still taken after the wait"), std::string::npos) << answer.errors;
+  EXPECT_NE(answer.errors.find(kFallbackLine), std::string::npos) << answer.errors;
+}
+
+TEST_F(SessionLockQueue, AFileThatIsNotOursLeavesTheProgramsToTheLibrarysPoll) {
+  std::string cookie = CookieOf("alice");
+  std::string elsewhere = root_ + "/not-the-turnstile";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+  } cases[] = {
+      {"a link", [&] { ASSERT_EQ(symlink(elsewhere.c_str(), kSessionLockQueue), 0); }},
+      {"a folder", [&] { ASSERT_EQ(mkdir(kSessionLockQueue, 0700), 0); }},
+      {"a second name of another file",
+       [&] {
+         close(open(elsewhere.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+         ASSERT_EQ(link(elsewhere.c_str(), kSessionLockQueue), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    c.plant();
+    // The library's poll still queues the check behind a holder of its lock.
+    CgiAnswer answer;
+    {
+      HeldLibraryLock lock;
+      auto check = std::async(std::launch::async, [&] { return Check(cookie); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      lock.Release();
+      answer = check.get();
+    }
+    EXPECT_EQ(answer.status, 200) << c.what << ": " << answer.body;
+    EXPECT_EQ(ParseJson(answer.body)["user"].asString(), "alice") << c.what;
+    EXPECT_NE(answer.errors.find(kFallbackLine), std::string::npos) << c.what << ": " << answer.errors;
+    CgiRequest logout;
+    logout.method = "POST";
+    logout.cookie = NewSession("bob");
+    EXPECT_EQ(Run("logout.cgi", logout).status, 200) << c.what;
+    unlink(kSessionLockQueue);
+    rmdir(kSessionLockQueue);
+    struct stat status;
+    if (lstat(elsewhere.c_str(), &status) == 0) {
+      EXPECT_EQ(status.st_size, 0) << c.what << ": the planted file was written";
+      unlink(elsewhere.c_str());
+    } else {
+      EXPECT_EQ(errno, ENOENT);  // the link's target was never made
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tunora_test

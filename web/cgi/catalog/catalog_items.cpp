@@ -1,0 +1,35 @@
+#include "web/cgi/catalog/catalog_items.h"
+
+#include "web/cgi/catalog/music_catalog.h"
+
+namespace tunora_web {
+
+Json::Value SongItem(const tunora_sim::ListedSong& song) {
+  Json::Value json;
+  json["kind"] = "song";
+  json["id"] = MediaIdOf(song.owner, song.id);
+  json["title"] = song.title;
+  json["artist"] = song.artist;
+  json["album"] = song.album;
+  json["duration"] = song.duration;
+  json["cover"] = CoverAddressOf(song.owner, song.id);
+  return json;
+}
+
+Json::Value GroupItem(const std::string& label, const std::string& value, uint32_t count) {
+  Json::Value json;
+  json["kind"] = "group";
+  json["label"] = label;
+  json["value"] = value;
+  json["count"] = count;
+  return json;
+}
+
+Json::Value CoveredGroupItem(const std::string& label, const tunora_sim::SongGroup& group) {
+  Json::Value json = GroupItem(label, group.value, group.count);
+  json["cover"] =
+      group.coverId != 0 ? Json::Value(CoverAddressOf(group.coverOwner, group.coverId)) : Json::Value();
+  return json;
+}
+
+}  // namespace tunora_web

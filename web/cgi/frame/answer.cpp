@@ -1,0 +1,132 @@
+#include "web/cgi/frame/answer.h"
+
+#include <json/writer.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "web/cgi/frame/utf8_text.h"
+
+namespace tunora_web {
+namespace {
+
+bool g_started = false;
+
+// Texts from the music library (tags, file names) are bytes as stored: made
+// valid UTF-8 before they go out, so every answer is valid JSON text.
+void MakeValid(Json::Value& value) {
+  if (value.isString()) {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    value.getString(&begin, &end);
+    std::string text(begin, end);
+    if (!IsValidUtf8(text)) value = ValidUtf8(text);
+  } else if (value.isArray()) {
+    for (Json::Value& item : value) MakeValid(item);
+  } else if (value.isObject()) {
+    for (const std::string& name : value.getMemberNames()) {
+      Json::Value& member = value[name];
+      MakeValid(member);
+      if (!IsValidUtf8(name)) {
+        Json::Value moved = member;
+        value.removeMember(name);
+        value[ValidUtf8(name)] = moved;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::string StatusText(int status) {
+  switch (status) {
+    case 200:
+      return "200 OK";
+    case 206:
+      return "206 Partial Content";
+    case 400:
+      return "400 Bad Request";
+    case 401:
+      return "401 Unauthorized";
+    case 403:
+      return "403 Forbidden";
+    case 404:
+      return "404 Not Found";
+    case 405:
+      return "405 Method Not Allowed";
+    case 408:
+      return "408 Request Timeout";
+    case 411:
+      return "411 Length Required";
+    case 413:
+      return "413 Content Too Large";
+    case 414:
+      return "414 URI Too Long";
+    case 416:
+      return "416 Range Not Satisfiable";
+    case 417:
+      return "417 Expectation Failed";
+    case 421:
+      return "421 Misdirected Request";
+    case 429:
+      return "429 Too Many Requests";
+    case 431:
+      return "431 Request Header Fields Too Large";
+    case 501:
+      return "501 Not Implemented";
+    case 502:
+      return "502 Bad Gateway";
+    case 504:
+      return "504 Gateway Timeout";
+    case 505:
+      return "505 HTTP Version Not Supported";
+    case 503:
+      return "503 Service Unavailable";
+    default:
+      return "500 Internal Server Error";
+  }
+}
+
+void WriteHeader(const std::string& line) {
+  g_started = true;
+  fputs(line.c_str(), stdout);
+  fputs("\r\n", stdout);
+}
+
+void EndHeaders() {
+  WriteHeader("X-Content-Type-Options: nosniff");
+  // Answers of the programs are data, never a document: nothing in them
+  // may run, load or be framed.
+  WriteHeader("Content-Security-Policy: default-src 'none'; frame-ancestors 'none'");
+  WriteHeader("Referrer-Policy: same-origin");
+  fputs("\r\n", stdout);
+}
+
+bool AnswerStarted() { return g_started; }
+
+void WriteJson(int status, const Json::Value& body, const std::vector<std::string>& headers) {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  builder["emitUTF8"] = true;
+  Json::Value valid = body;
+  MakeValid(valid);
+  std::string text = Json::writeString(builder, valid);
+  text += "\n";
+  WriteHeader("Status: " + StatusText(status));
+  WriteHeader("Content-Type: application/json");
+  WriteHeader("Cache-Control: no-store");
+  WriteHeader("Content-Length: " + std::to_string(text.size()));
+  for (const std::string& line : headers) WriteHeader(line);
+  EndHeaders();
+  const char* method = getenv("REQUEST_METHOD");
+  if (method == nullptr || strcmp(method, "HEAD") != 0) fwrite(text.data(), 1, text.size(), stdout);
+  fflush(stdout);
+}
+
+void WriteError(int status, const std::string& message, const std::vector<std::string>& headers) {
+  Json::Value body;
+  body["error"] = message;
+  WriteJson(status, body, headers);
+}
+
+}  // namespace tunora_web

@@ -1,0 +1,187 @@
+// GET browse.cgi?by=ID[&value=TEXT][&offset=N][&limit=N]: the lists behind
+// the root menu's and the radio menu's entries, a page at a time. Without a
+// value a grouped way in (albums, artists, ...) lists its groups; with one,
+// the songs of that group. Song lists and groups are pages the database
+// answers; the short station lists are paged here.
+#include <algorithm>
+
+#include "web/cgi/catalog/catalog_items.h"
+#include "web/cgi/catalog/music_catalog.h"
+#include "web/cgi/frame/answer.h"
+#include "web/cgi/frame/http_error.h"
+#include "web/cgi/frame/program.h"
+#include "web/cgi/playlists/playlist_browse.h"
+#include "web/cgi/session/session_check.h"
+
+namespace tunora_web {
+namespace {
+
+constexpr int kDefaultLimit = 50;
+constexpr int kMaxLimit = 200;
+
+using tunora_sim::SongField;
+
+struct Page {
+  uint32_t offset = 0, limit = kDefaultLimit;
+};
+
+struct Listing {
+  uint64_t total = 0;
+  Json::Value items{Json::arrayValue};
+};
+
+Listing SongListing(const tunora_sim::CatalogPage<tunora_sim::ListedSong>& songs) {
+  Listing listing;
+  listing.total = songs.total;
+  for (const tunora_sim::ListedSong& song : songs.rows) listing.items.append(SongItem(song));
+  return listing;
+}
+
+// A list made whole in the program (stations), cut to the page.
+Listing Slice(const std::vector<Json::Value>& all, const Page& page) {
+  Listing listing;
+  listing.total = all.size();
+  for (size_t i = page.offset; i < all.size() && i < static_cast<size_t>(page.offset) + page.limit; ++i)
+    listing.items.append(all[i]);
+  return listing;
+}
+
+struct Grouping {
+  SongField field;
+  const char* unknown;  // the label of the group of songs without the field
+  bool covers;          // album and artist groups show a cover
+};
+
+// "shared/<folder>" or "personal/<folder>": the folder groups' values.
+struct FolderValue {
+  std::string owner, folder;
+};
+
+FolderValue ParseFolderValue(const tunora_sim::CatalogScope& scope, const std::string& value) {
+  if (value.rfind("shared/", 0) == 0) return {"", value.substr(7)};
+  if (value.rfind("personal/", 0) == 0 && !scope.personalOwner.empty())
+    return {scope.personalOwner, value.substr(9)};
+  throw HttpError(400, "There is no such group in your music.");
+}
+
+Json::Value FolderItem(const tunora_sim::SongGroup& group) {
+  bool personal = !group.owner.empty();
+  std::string label = group.value.empty() ? (personal ? "My music" : "Music") : group.value;
+  if (personal && !group.value.empty()) label = "My music/" + group.value;
+  return GroupItem(label, (personal ? "personal/" : "shared/") + group.value, group.count);
+}
+
+Listing Groups(const tunora_sim::CatalogPage<tunora_sim::SongGroup>& groups, const Grouping& grouping) {
+  Listing listing;
+  listing.total = groups.total;
+  for (const tunora_sim::SongGroup& group : groups.rows) {
+    std::string label = group.value.empty() ? grouping.unknown : group.value;
+    if (grouping.field == SongField::kFolder)
+      listing.items.append(FolderItem(group));
+    else
+      listing.items.append(grouping.covers ? CoveredGroupItem(label, group)
+                                           : GroupItem(label, group.value, group.count));
+  }
+  return listing;
+}
+
+Listing Grouped(const tunora_sim::CatalogScope& scope, const std::optional<std::string>& value,
+                const Page& page, const Grouping& grouping) {
+  if (!value)
+    return Groups(tunora_sim::CatalogGroups(scope, grouping.field, page.offset, page.limit), grouping);
+  FolderValue folder{"", *value};
+  if (grouping.field == SongField::kFolder) folder = ParseFolderValue(scope, *value);
+  Listing listing = SongListing(tunora_sim::CatalogSongsOf(scope, grouping.field, folder.folder, folder.owner,
+                                                           page.offset, page.limit));
+  // A value names one of the groups listed; anything else is no request of the page's.
+  if (listing.total == 0) throw HttpError(400, "There is no such group in your music.");
+  return listing;
+}
+
+std::vector<Json::Value> Stations(const std::string& list) {
+  std::vector<Json::Value> items;
+  for (const CatalogStation& station : CatalogStations(list)) {
+    Json::Value json;
+    json["kind"] = "station";
+    json["id"] = station.id;
+    json["title"] = station.title;
+    json["bitrate"] = station.bitrate;
+    items.push_back(json);
+  }
+  return items;
+}
+
+std::vector<Json::Value> Genres() {
+  std::vector<Json::Value> items;
+  for (const std::string& genre : CatalogGenres()) {
+    uint32_t count = static_cast<uint32_t>(CatalogStations("genre:" + genre).size());
+    items.push_back(GroupItem(genre, genre, count));
+  }
+  return items;
+}
+
+Listing Items(const std::string& by, const std::optional<std::string>& value, const std::string& user,
+              const Page& page) {
+  if (by.rfind("musiclib_", 0) == 0) {
+    tunora_sim::CatalogScope scope = CatalogScopeOf(user);
+    if (by == "musiclib_music_all")
+      return SongListing(tunora_sim::CatalogSongs(scope, page.offset, page.limit));
+    if (by == "musiclib_music_file") return Grouped(scope, value, page, {SongField::kFolder, "Music", false});
+    if (by == "musiclib_music_album")
+      return Grouped(scope, value, page, {SongField::kAlbum, "Unknown album", true});
+    if (by == "musiclib_music_aa")
+      return Grouped(scope, value, page, {SongField::kArtist, "Unknown artist", true});
+    if (by == "musiclib_music_ca")
+      return Grouped(scope, value, page, {SongField::kComposer, "Unknown composer", false});
+    if (by == "musiclib_music_genre")
+      return Grouped(scope, value, page, {SongField::kGenre, "Unknown genre", false});
+    if (by == "musiclib_music_latestalbum") {
+      if (value) return Grouped(scope, value, page, {SongField::kAlbum, "", true});
+      return Groups(tunora_sim::CatalogLatestAlbums(scope, page.offset, page.limit),
+                    {SongField::kAlbum, "Unknown album", true});
+    }
+    // A fresh draw on every page: the page asks for one page of it.
+    if (by == "musiclib_random") return SongListing(tunora_sim::CatalogRandomSongs(scope, page.limit));
+  }
+  if (by == kPlaylistsList) {
+    PlaylistListing playlists = BrowsePlaylists(user, value, page.offset, page.limit);
+    return {playlists.total, playlists.items};
+  }
+  if (by == "inetradio_sc") {
+    if (!value) return Slice(Genres(), page);
+    std::vector<std::string> genres = CatalogGenres();
+    if (std::find(genres.begin(), genres.end(), *value) == genres.end())
+      throw HttpError(400, "There is no such genre of stations.");
+    return Slice(Stations("genre:" + *value), page);
+  }
+  if (by == "inetradio_userdefined") return Slice(Stations("userdefined"), page);
+  if (by == "inetradio_favorite") return Slice(Stations("favorite"), page);
+  throw HttpError(400, "Unknown list \"" + by.substr(0, 60) + "\".");
+}
+
+void Browse(const Request& request) {
+  RequireMethod(request, "GET");
+  RequireNoPathInfo(request);
+  SessionUser user = RequireSession(request);
+  std::string by = request.RequiredParam("by");
+  std::optional<std::string> value = request.Param("value");
+  if (value && value->size() > 1024) throw HttpError(400, "The value is too long.");
+  Page page;
+  page.offset = static_cast<uint32_t>(NumberParam(request, "offset", 0, 0, 1000000));
+  page.limit = static_cast<uint32_t>(NumberParam(request, "limit", kDefaultLimit, 1, kMaxLimit));
+
+  Listing listing = Items(by, value, user.name, page);
+  Json::Value body;
+  body["by"] = by;
+  body["value"] = value ? Json::Value(*value) : Json::Value();
+  body["offset"] = page.offset;
+  body["limit"] = page.limit;
+  body["total"] = static_cast<Json::UInt64>(listing.total);
+  body["items"] = listing.items;
+  WriteJson(200, body);
+}
+
+}  // namespace
+}  // namespace tunora_web
+
+int main() { return tunora_web::RunProgram(tunora_web::Browse); }

@@ -1,0 +1,91 @@
+// GET stream.cgi?id=ID[&t=SECONDS]: one song's bytes, for the session's
+// user, with byte ranges; with t, from the frame boundary the library's seek
+// offset gives for that playing time.
+#include <errno.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "tunora_iphone.h"
+#include "web/cgi/frame/answer.h"
+#include "web/cgi/frame/http_error.h"
+#include "web/cgi/frame/program.h"
+#include "web/cgi/session/session_check.h"
+#include "web/cgi/songs/byte_range.h"
+#include "web/cgi/songs/seek_frames.h"
+#include "web/cgi/songs/song_file.h"
+
+namespace tunora_web {
+namespace {
+
+// Seconds as the page's seek bar sends them: a plain decimal, a day at most.
+double ParseSeconds(const std::string& text) {
+  bool digits = !text.empty() && text.size() <= 16;
+  for (char c : text) digits = digits && ((c >= '0' && c <= '9') || c == '.');
+  char* end = nullptr;
+  double seconds = digits ? strtod(text.c_str(), &end) : -1;
+  if (!digits || *end != '\0' || !(seconds >= 0 && seconds <= 86400))
+    throw HttpError(400, "The time is a number of seconds.");
+  return seconds;
+}
+
+void SendBytes(int fd, int64_t first, int64_t last) {
+  static char buffer[64 * 1024];
+  for (int64_t at = first; at <= last;) {
+    size_t want = static_cast<size_t>(std::min<int64_t>(sizeof buffer, last - at + 1));
+    ssize_t got = pread(fd, buffer, want, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) throw std::runtime_error("the song's file ended early");
+    if (fwrite(buffer, 1, static_cast<size_t>(got), stdout) != static_cast<size_t>(got))
+      return;  // the player went away
+    at += got;
+  }
+  fflush(stdout);
+}
+
+void Stream(const Request& request) {
+  RequireReadMethod(request);
+  RequireNoPathInfo(request);
+  SessionUser user = RequireSession(request);
+  std::string id = request.RequiredParam("id");
+  std::optional<std::string> time = request.Param("t");
+  double seconds = time ? ParseSeconds(*time) : 0;
+  SongFile song = OpenPlayableSong(user.name, id);
+  // The library's seek reads the file that was checked, through its descriptor.
+  std::string path = song.DescriptorPath();
+  int64_t size = song.size();
+
+  std::vector<std::string> headers = {"Accept-Ranges: bytes"};
+  int64_t start = 0;
+  if (time) {
+    int32_t frames = FramesForSeconds(path, seconds);
+    if (frames < 0) throw HttpError(400, "This song cannot be played from a given time.");
+    start = GetSeekOffset(path.c_str(), frames);
+    if (start > size) start = size;
+    headers.push_back("X-Tunora-Seek-Frames: " + std::to_string(frames));
+    headers.push_back("X-Tunora-Start-Offset: " + std::to_string(start));
+  }
+  int64_t length = size - start;
+  ByteRange range = ParseByteRange(Request::Variable("HTTP_RANGE"), length);
+  if (range.kind == ByteRange::kUnsatisfiable) {
+    headers.push_back("Content-Range: bytes */" + std::to_string(length));
+    throw HttpError(416, "The range lies beyond the end of the song.", headers);
+  }
+  int status206 = range.kind == ByteRange::kPart ? 206 : 200;
+  WriteHeader("Status: " + StatusText(status206));
+  WriteHeader("Content-Type: audio/mpeg");
+  WriteHeader("Cache-Control: no-store");
+  WriteHeader("Content-Length: " + std::to_string(range.last - range.first + 1));
+  if (status206 == 206)
+    WriteHeader("Content-Range: bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) +
+                "/" + std::to_string(length));
+  for (const std::string& line : headers) WriteHeader(line);
+  EndHeaders();
+  if (!IsHead(request)) SendBytes(song.fd(), start + range.first, start + range.last);
+}
+
+}  // namespace
+}  // namespace tunora_web
+
+int main() { return tunora_web::RunProgram(tunora_web::Stream); }

@@ -1,0 +1,194 @@
+#include "web/cgi/session/login_throttle.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "web/cgi/frame/http_error.h"
+
+namespace tunora_web {
+namespace {
+
+// Entries beyond this many are dropped, those failed longest ago first, so
+// that clients with ever new names or addresses cannot grow the file.
+constexpr size_t kMaxEntries = 4096;
+
+struct Entry {
+  long failures = 0;
+  long lastFailure = 0;
+  long throttledUntil = 0;
+};
+
+// Keys are hex, so no user name can break a line or forge an entry.
+std::string Hex(const std::string& text) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : text) hex += std::string{kDigits[c >> 4], kDigits[c & 15]};
+  return hex;
+}
+
+std::string AddressKey(const std::string& address) { return "a" + Hex(address); }
+std::string AccountKey(const std::string& user, const std::string& address) {
+  return "u" + Hex(user) + "-" + Hex(address);
+}
+
+std::string StatePath() {
+  const char* path = getenv(kLoginThrottleVariable);
+  return path != nullptr && *path != '\0' ? path : kLoginThrottleFile;
+}
+
+class StateFile {
+ public:
+  // Opened and locked; never through a link, never a file of another user.
+  StateFile() {
+    fd_ = open(StatePath().c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    struct stat status;
+    if (fd_ < 0 || fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
+        (status.st_uid != geteuid() && status.st_uid != 0) || (status.st_mode & 077) != 0 || !Lock())
+      Refuse();
+  }
+  ~StateFile() {
+    if (fd_ >= 0) close(fd_);
+  }
+  StateFile(const StateFile&) = delete;
+  StateFile& operator=(const StateFile&) = delete;
+
+  std::map<std::string, Entry> Read() {
+    std::string text;
+    char buffer[16384];
+    for (off_t at = 0;;) {
+      ssize_t got = pread(fd_, buffer, sizeof buffer, at);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) Refuse();
+      if (got == 0) break;
+      text.append(buffer, static_cast<size_t>(got));
+      at += got;
+    }
+    std::map<std::string, Entry> entries;
+    std::istringstream lines(text);
+    std::string key;
+    Entry entry;
+    while (lines >> key >> entry.failures >> entry.lastFailure >> entry.throttledUntil) entries[key] = entry;
+    return entries;
+  }
+
+  void Write(const std::map<std::string, Entry>& entries) {
+    std::string text;
+    for (const auto& [key, entry] : entries)
+      text += key + " " + std::to_string(entry.failures) + " " + std::to_string(entry.lastFailure) + " " +
+              std::to_string(entry.throttledUntil) + "\n";
+    if (ftruncate(fd_, 0) != 0) Refuse();
+    for (size_t done = 0; done < text.size();) {
+      ssize_t put = pwrite(fd_, text.data() + done, text.size() - done, static_cast<off_t>(done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) Refuse();
+      done += static_cast<size_t>(put);
+    }
+  }
+
+ private:
+  bool Lock() {
+    for (;;) {
+      if (flock(fd_, LOCK_EX) == 0) return true;
+      if (errno != EINTR) return false;
+    }
+  }
+  [[noreturn]] void Refuse() {
+    syslog(LOG_AUTH | LOG_ERR, "tunora-web: the login throttle's file %s cannot be used; logins refused",
+           StatePath().c_str());
+    throw HttpError(503, "Logins cannot be checked just now; please try again later.");
+  }
+
+  int fd_ = -1;
+};
+
+// The entries still worth keeping at now, at most kMaxEntries of them.
+void Forget(std::map<std::string, Entry>& entries, long now) {
+  for (auto it = entries.begin(); it != entries.end();) {
+    bool stale = it->second.throttledUntil <= now && now - it->second.lastFailure > kForgetAfterSeconds;
+    it = stale ? entries.erase(it) : std::next(it);
+  }
+  if (entries.size() <= kMaxEntries) return;
+  std::vector<std::pair<long, std::string>> byAge;
+  for (const auto& [key, entry] : entries) byAge.emplace_back(entry.lastFailure, key);
+  std::sort(byAge.begin(), byAge.end());
+  for (size_t i = 0; i < entries.size() - kMaxEntries; ++i) entries.erase(byAge[i].second);
+}
+
+void Change(const std::function<void(std::map<std::string, Entry>&, long)>& change) {
+  StateFile file;
+  std::map<std::string, Entry> entries = file.Read();
+  long now = static_cast<long>(time(nullptr));
+  Forget(entries, now);
+  change(entries, now);
+  file.Write(entries);
+}
+
+// Counts a failure on the entry; the throttle's length when it starts one.
+long CountFailure(Entry& entry, long now, int limit) {
+  ++entry.failures;
+  entry.lastFailure = now;
+  if (entry.failures < limit) return 0;
+  long shift = std::min<long>(entry.failures - limit, 5);
+  long seconds = std::min(kFirstThrottleSeconds << shift, kLongestThrottleSeconds);
+  entry.throttledUntil = now + seconds;
+  return seconds;
+}
+
+// What a log line may show of a client's text: printable ASCII, cut short.
+std::string Printable(const std::string& text) {
+  std::string shown;
+  for (unsigned char c : text.substr(0, 64))
+    shown += c >= 0x20 && c < 0x7f && c != '"' ? static_cast<char>(c) : '?';
+  return shown;
+}
+
+}  // namespace
+
+LoginThrottle::LoginThrottle(std::string user, std::string address)
+    : user_(std::move(user)), address_(std::move(address)) {}
+
+void LoginThrottle::RequireNotThrottled() const {
+  long wait = 0;
+  Change([&](std::map<std::string, Entry>& entries, long now) {
+    for (const std::string& key : {AccountKey(user_, address_), AddressKey(address_)}) {
+      auto found = entries.find(key);
+      if (found != entries.end()) wait = std::max(wait, found->second.throttledUntil - now);
+    }
+  });
+  if (wait > 0)
+    throw HttpError(429, "Too many failed logins; please wait " + std::to_string(wait) + " seconds.",
+                    {"Retry-After: " + std::to_string(wait)});
+}
+
+void LoginThrottle::Failed() const {
+  Change([&](std::map<std::string, Entry>& entries, long now) {
+    long account = CountFailure(entries[AccountKey(user_, address_)], now, kFailuresPerAccount);
+    long address = CountFailure(entries[AddressKey(address_)], now, kFailuresPerAddress);
+    if (account > 0)
+      syslog(LOG_AUTH | LOG_NOTICE,
+             "tunora-web: logins of \"%s\" from %s throttled for %ld s after %ld failures",
+             Printable(user_).c_str(), Printable(address_).c_str(), account,
+             entries[AccountKey(user_, address_)].failures);
+    if (address > 0)
+      syslog(LOG_AUTH | LOG_NOTICE, "tunora-web: logins from %s throttled for %ld s after %ld failures",
+             Printable(address_).c_str(), address, entries[AddressKey(address_)].failures);
+  });
+}
+
+void LoginThrottle::Succeeded() const {
+  Change([&](std::map<std::string, Entry>& entries, long) { entries.erase(AccountKey(user_, address_)); });
+}
+
+}  // namespace tunora_web

@@ -1,0 +1,78 @@
+#include "web/cgi/session/session_limit.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tunora_iphone.h"
+#include "web/cgi/session/session_check.h"
+#include "web/cgi/session/session_lock_queue.h"
+
+namespace tunora_web {
+namespace {
+
+constexpr char kSessionFile[] = "/tmp/tunora_iphone.user";
+
+// The file's text, read as the library reads it: never through a link, and
+// only a plain file of this account (or root's).
+std::string SessionText() {
+  int fd = open(kSessionFile, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return "";
+  struct stat status;
+  std::string text;
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1 &&
+      (status.st_uid == geteuid() || status.st_uid == 0)) {
+    char buffer[65536];
+    for (;;) {
+      ssize_t got = read(fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      text.append(buffer, static_cast<size_t>(got));
+    }
+  }
+  close(fd);
+  return text;
+}
+
+// A record's fields as the library splits them: at ':', empty pieces skipped.
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  for (size_t start = 0; start < line.size();) {
+    size_t colon = line.find(':', start);
+    if (colon == std::string::npos) colon = line.size();
+    if (colon > start) fields.push_back(line.substr(start, colon - start));
+    start = colon + 1;
+  }
+  return fields;
+}
+
+}  // namespace
+
+std::vector<std::string> SessionsOf(const std::string& user) {
+  std::vector<std::string> ids;
+  std::string text = SessionText();
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::vector<std::string> fields = Fields(text.substr(start, end - start));
+    if (fields.size() >= 3 && fields[1] == user && LooksLikeSessionId(fields[2])) ids.push_back(fields[2]);
+    start = end + 1;
+  }
+  return ids;
+}
+
+void LimitSessions(const std::string& user, const std::string& keep) {
+  std::vector<std::string> ids = SessionsOf(user);
+  if (ids.size() <= kMaxSessionsPerUser) return;
+  size_t excess = ids.size() - kMaxSessionsPerUser;
+  for (size_t i = 0; i < ids.size() && excess > 0; ++i) {
+    if (ids[i] == keep) continue;
+    SessionLockQueue turnstile;
+    // Another login may have ended it already: nothing to do then.
+    TunoraIphoneLogout(ids[i].c_str());
+    --excess;
+  }
+}
+
+}  // namespace tunora_web

@@ -1,0 +1,159 @@
+#include "web/cgi/songs/song_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/music_library.h"
+#include "tunora_iphone.h"
+#include "web/cgi/frame/http_error.h"
+#include "web/cgi/songs/media_ids.h"
+#include "web/cgi/songs/media_lookup.h"
+
+namespace tunora_web {
+namespace {
+
+// The shared library's folder is the target of the appliance's shared music
+// link; the stand-in keeps it the same way.
+constexpr char kSharedMusicLink[] = "/var/services/music";
+
+// The path with every link resolved, or "" when it names nothing.
+std::string RealPath(const char* path) {
+  char resolved[PATH_MAX];
+  if (realpath(path, resolved) == nullptr) return "";
+  return resolved;
+}
+
+std::string LibraryFolder(const std::string& user, SongLibrary library) {
+  if (library == SongLibrary::kShared) return RealPath(kSharedMusicLink);
+  char folder[4096] = {};
+  if (!AudioFile::GetPersonalLibraryFolderPath(user.c_str(), folder, sizeof folder)) return "";
+  folder[sizeof folder - 1] = '\0';
+  return RealPath(folder);
+}
+
+bool Inside(const std::string& path, const std::string& folder) {
+  return !folder.empty() && folder != "/" && path.size() > folder.size() + 1 &&
+         path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+bool SamePath(const _PLAYLIST_REC& a, const _PLAYLIST_REC& b) {
+  return strncmp(a.szPath, b.szPath, sizeof a.szPath) == 0;
+}
+
+// A playlist entry carries the song's number but not its library: it is a
+// song only when the number, looked up in one of the user's libraries, gives
+// back the very path the entry names.
+std::optional<SongLibrary> LibraryOfEntry(const std::string& user, const _PLAYLIST_REC& entry) {
+  if (entry.ulID == 0) return std::nullopt;
+  std::string number = std::to_string(entry.ulID);
+  for (SongLibrary library : {SongLibrary::kShared, SongLibrary::kPersonal}) {
+    std::string id = library == SongLibrary::kShared ? number : SZ_PERSONAL_LIBRARY_PREFIX + number;
+    std::vector<std::unique_ptr<_PLAYLIST_REC>> found = ResolveIdList(user, id);
+    if (found.size() == 1 && found.front()->ulID == entry.ulID && SamePath(*found.front(), entry))
+      return library;
+  }
+  return std::nullopt;
+}
+
+// The descriptor of the record's file once it passes every check, else -1.
+int OpenInside(const _PLAYLIST_REC& record, const std::string& folder, struct stat& status) {
+  if (folder.empty() || record.szPath[0] != '/' ||
+      memchr(record.szPath, '\0', sizeof record.szPath) == nullptr)
+    return -1;
+  // O_NONBLOCK: a FIFO planted under a song's name must not hang the program.
+  int fd = open(record.szPath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat named;
+  std::string real = RealPath(record.szPath);
+  // The resolved path must name the file that is open, and lie in the folder;
+  // a second hard link could bring a file of another place inside it.
+  bool good = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1 &&
+              Inside(real, folder) && stat(real.c_str(), &named) == 0 && named.st_dev == status.st_dev &&
+              named.st_ino == status.st_ino;
+  if (good) good = fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+  if (!good) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::optional<SongFile> OpenInLibrary(const std::string& user, SongLibrary library,
+                                      const _PLAYLIST_REC& record) {
+  struct stat status;
+  int fd = OpenInside(record, LibraryFolder(user, library), status);
+  if (fd < 0) return std::nullopt;
+  auto copy = std::make_unique<_PLAYLIST_REC>(record);
+  copy->pNext = nullptr;
+  return SongFile(std::move(copy), library, fd, status.st_size);
+}
+
+}  // namespace
+
+SongFile::SongFile(std::unique_ptr<_PLAYLIST_REC> record, SongLibrary library, int fd, int64_t size)
+    : record_(std::move(record)), library_(library), fd_(fd), size_(size) {}
+
+SongFile::SongFile(SongFile&& other) noexcept
+    : record_(std::move(other.record_)), library_(other.library_), fd_(other.fd_), size_(other.size_) {
+  other.fd_ = -1;
+}
+
+SongFile::~SongFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::string SongFile::SongId() const {
+  std::string number = std::to_string(record_->ulID);
+  return library_ == SongLibrary::kShared ? number : SZ_PERSONAL_LIBRARY_PREFIX + number;
+}
+
+std::string SongFile::DescriptorPath() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+std::optional<SongFile> OpenSongFile(const std::string& user, const std::string& id,
+                                     const _PLAYLIST_REC& record) {
+  std::optional<SongLibrary> library;
+  switch (KindOfMediaId(id)) {
+    case MediaKind::kSharedSong:
+      if (record.ulID != 0) library = SongLibrary::kShared;
+      break;
+    case MediaKind::kPersonalSong:
+      if (record.ulID != 0) library = SongLibrary::kPersonal;
+      break;
+    case MediaKind::kPlaylistEntry:
+      library = LibraryOfEntry(user, record);
+      break;
+    default:
+      break;
+  }
+  if (!library) return std::nullopt;
+  return OpenInLibrary(user, *library, record);
+}
+
+std::optional<SongFile> OpenPlaylistEntry(const std::string& user, const _PLAYLIST_REC& entry) {
+  std::optional<SongLibrary> library = LibraryOfEntry(user, entry);
+  if (!library) return std::nullopt;
+  return OpenInLibrary(user, *library, entry);
+}
+
+std::optional<SongFile> OpenSongFile(const std::string& user, const std::string& id) {
+  MediaKind kind = KindOfMediaId(id);
+  if (kind == MediaKind::kInvalid || kind == MediaKind::kStation) return std::nullopt;
+  std::vector<std::unique_ptr<_PLAYLIST_REC>> records = ResolveIdList(user, id);
+  if (records.size() != 1) return std::nullopt;
+  return OpenSongFile(user, id, *records.front());
+}
+
+SongFile OpenPlayableSong(const std::string& user, const std::string& id) {
+  MediaKind kind = KindOfMediaId(id);
+  if (kind == MediaKind::kInvalid) throw HttpError(400, "Not a media id.");
+  if (kind == MediaKind::kStation) throw HttpError(400, "A station plays from its own stream address.");
+  std::optional<SongFile> song = OpenSongFile(user, id);
+  if (!song) throw HttpError(404, "This song is not available.");
+  return std::move(*song);
+}
+
+}  // namespace tunora_web
