@@ -6,8 +6,8 @@
 #
 # Debian 12 ships no powerpc builds of these, so they are made here: JsonCpp,
 # SQLite, libxcrypt and libmpg123 for the library and the stand-in; cgicc,
-# TagLib with zlib, and GraphicsMagick (Magick++ with libjpeg-turbo and
-# libpng, no X11 and no other delegates) for the web front end; all from
+# TagLib with zlib, GraphicsMagick (Magick++ with libjpeg-turbo and libpng,
+# no X11 and no other delegates) and libfcgi for the web front end; all from
 # `apt-get source` at the versions the build machine has installed natively.
 # GoogleTest comes from /usr/src/googletest; CLI11 and UTF8-CPP (header
 # only) are copied.
@@ -43,6 +43,7 @@ declare -A source_version=(
   [libjpeg-turbo]=$(installed_version libjpeg62-turbo-dev)
   [libpng1.6]=$(installed_version libpng-dev)
   [graphicsmagick]=$(installed_version libgraphicsmagick++1-dev)
+  [libfcgi]=$(installed_version libfcgi-dev)
 )
 gtest_version=$(installed_version googletest)
 cli11_version=$(installed_version libcli11-dev)
@@ -323,6 +324,19 @@ build_cgicc() {
   make -C "$work/build/cgicc" install-pkgconfigDATA DESTDIR="$stage"
 }
 
+# The FastCGI responder library of the programs that run as pooled workers.
+# Its configure script is made afresh, as Debian's build makes it.
+build_fcgi() {
+  local source
+  source=$(echo "$work"/src/libfcgi-*/)
+  (cd "$source" && autoreconf -fi)
+  mkdir -p "$work/build/fcgi"
+  (cd "$work/build/fcgi" && "$source/configure" --host=$target --build="$(gcc -dumpmachine)" \
+    --prefix=/usr --libdir=/usr/lib --disable-shared --enable-static \
+    CC="$target_cc" CXX="$target_cxx" CFLAGS="$target_flags" CXXFLAGS="$target_flags")
+  make -C "$work/build/fcgi" -j "$jobs" install DESTDIR="$stage"
+}
+
 # Debian's choice of formats (ASF and MP4 too), without the C bindings.
 # Debian's TagLib takes UTF8-CPP (header only) from the system, as here.
 build_taglib() {
@@ -422,7 +436,7 @@ prepare_apt
 fetch_sources
 log "sources fetched in $((SECONDS - t0)) s"
 run_parallel build_jsoncpp build_googletest build_libxcrypt build_mpg123 build_sqlite copy_cli11 \
-  build_cgicc build_web_libraries
+  build_cgicc build_fcgi build_web_libraries
 # libtool's archives name the staging folder, and nothing here needs them.
 # Nor the libraries' own programs and their documentation.
 rm -rf "${stage:?}"/usr/lib/*.la "$stage/usr/share/man" "$stage/usr/share/doc" "$stage/usr/bin"
