@@ -4,6 +4,7 @@
 #include <random>
 #include <set>
 
+#include "catalog_rows.h"
 #include "database.h"
 #include "folded_text.h"
 #include "tunora_sim/admin.h"
@@ -11,6 +12,8 @@
 namespace tunora_sim {
 
 using detail::Database;
+using detail::kListedColumns;
+using detail::Listed;
 using detail::Statement;
 
 namespace {
@@ -21,9 +24,6 @@ const char kInScope[] = "songs.library IN ('', ?1)";
 // unary + keeps SQLite from picking the library key and sorting the whole
 // library, which it otherwise does without table statistics.
 const char kInScopeByOrder[] = "+songs.library IN ('', ?1)";
-const char kListedColumns[] =
-    "songs.library, songs.id, songs.title, songs.artist, songs.album, songs.genre, songs.composer, "
-    "songs.folder, songs.duration, songs.track";
 const char kSongOrder[] = "songs.title, songs.artist, songs.library, songs.id";
 const char kGroupSongOrder[] = "songs.album, songs.track, songs.title, songs.library, songs.id";
 
@@ -53,21 +53,6 @@ const char* ColumnOf(SongField field) {
 std::string GroupField(SongField field) { return std::string(ColumnOf(field)).substr(6); }
 
 const char kGroupsInScope[] = "song_groups.library IN ('', ?1)";
-
-ListedSong Listed(const Statement& row, int first = 0) {
-  ListedSong song;
-  song.owner = row.Text(first);
-  song.id = static_cast<uint32_t>(row.Int(first + 1));
-  song.title = row.Text(first + 2);
-  song.artist = row.Text(first + 3);
-  song.album = row.Text(first + 4);
-  song.genre = row.Text(first + 5);
-  song.composer = row.Text(first + 6);
-  song.folder = row.Text(first + 7);
-  song.duration = static_cast<uint32_t>(row.Int(first + 8));
-  song.track = static_cast<uint32_t>(row.Int(first + 9));
-  return song;
-}
 
 uint64_t CountOf(Statement& count) { return count.Step() ? static_cast<uint64_t>(count.Int(0)) : 0; }
 

@@ -10,7 +10,7 @@ namespace tunora_sim::detail {
 namespace {
 
 // PRAGMA user_version: which of the steps below a database has had.
-constexpr int kCatalogVersion = 3;
+constexpr int kCatalogVersion = 4;
 
 // 1: the derived columns, the indexes of the ordered lists, the folded texts.
 const char kCatalogSchema[] = R"sql(
@@ -46,6 +46,18 @@ INSERT INTO song_groups SELECT 'library', '', library, COUNT(*), MAX(added) FROM
 // titles by their counts and walks the index within one run only.
 const char kTitleStartSchema[] = R"sql(
 INSERT INTO song_groups SELECT 'title_start', substr(title, 1, 3), library, COUNT(*), MAX(added) FROM songs GROUP BY 2, 3;
+)sql";
+
+// 4: albums as one album name by one artist, for the API's album lists:
+// "album_artist" (album, US, artist) in the order of names, "artist_album"
+// the same pairs by artist, "year_album" (four-digit year, US, album, US,
+// artist) and "genre_album" (genre, US, album, US, artist), so each list and
+// each artist's or genre's albums are a range of rows.
+const char kAlbumSchema[] = R"sql(
+INSERT INTO song_groups SELECT 'album_artist', album || char(31) || artist, library, COUNT(*), MAX(added) FROM songs GROUP BY 2, 3;
+INSERT INTO song_groups SELECT 'artist_album', artist || char(31) || album, library, COUNT(*), MAX(added) FROM songs GROUP BY 2, 3;
+INSERT INTO song_groups SELECT 'year_album', printf('%04d', year) || char(31) || album || char(31) || artist, library, COUNT(*), MAX(added) FROM songs GROUP BY 2, 3;
+INSERT INTO song_groups SELECT 'genre_album', genre || char(31) || album || char(31) || artist, library, COUNT(*), MAX(added) FROM songs GROUP BY 2, 3;
 )sql";
 
 int UserVersion(const Database& db) {
@@ -104,6 +116,7 @@ void UpgradeCatalogIndex(Database& db) {
   }
   if (version < 2) db.Exec(kGroupSchema);
   if (version < 3) db.Exec(kTitleStartSchema);
+  if (version < 4) db.Exec(kAlbumSchema);
   if (version < kCatalogVersion)
     db.Exec(("PRAGMA user_version = " + std::to_string(kCatalogVersion)).c_str());
   transaction.Commit();
@@ -113,16 +126,21 @@ void IndexSong(const Database& db, const TextFolder& folder, const std::string& 
   IndexSongText(db, folder, library, id);
   Statement song(
       db,
-      "SELECT album, artist, composer, genre, folder, substr(title, 1, 3), added FROM songs WHERE library "
-      "= ? AND id = ?");
+      "SELECT album, artist, composer, genre, folder, substr(title, 1, 3), added, album || char(31) || "
+      "artist, artist || char(31) || album, printf('%04d', year) || char(31) || album || char(31) || "
+      "artist, genre || char(31) || album || char(31) || artist FROM songs WHERE library = ? AND id = ?");
   song.Bind(1, library).Bind(2, id).Step();
   Statement count(
       db,
       "INSERT INTO song_groups VALUES(?, ?, ?, 1, ?) ON CONFLICT(field, value, library) DO UPDATE "
       "SET songs = songs + 1, newest = MAX(newest, excluded.newest)");
-  const char* fields[] = {"album", "artist", "composer", "genre", "folder", "title_start", "library"};
-  for (int column = 0; column < 7; ++column) {
-    count.Bind(1, std::string(fields[column])).Bind(2, column < 6 ? song.Text(column) : std::string());
+  const char* fields[] = {"album",      "artist",      "composer",     "genre",
+                          "folder",     "title_start", "album_artist", "artist_album",
+                          "year_album", "genre_album", "library"};
+  const int columns[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, -1};
+  for (int field = 0; field < 11; ++field) {
+    int column = columns[field];
+    count.Bind(1, std::string(fields[field])).Bind(2, column >= 0 ? song.Text(column) : std::string());
     count.Bind(3, library).Bind(4, song.Int(6)).Step();
     count.Reset();
   }

@@ -43,6 +43,18 @@ std::optional<std::string> Request::Param(const std::string& name) const {
   return entry->getValue();
 }
 
+std::vector<std::pair<std::string, std::string>> Request::AllParams() const {
+  std::vector<std::pair<std::string, std::string>> params;
+  for (const cgicc::FormEntry& entry : cgi_->getElements()) {
+    const std::string& value = entry.getValue();
+    if (value.find('\0') != std::string::npos || !IsValidUtf8(value) || !IsValidUtf8(entry.getName()))
+      throw HttpError(
+          400, "The parameter \"" + ValidUtf8(entry.getName()).substr(0, 60) + "\" is not valid UTF-8 text.");
+    params.emplace_back(entry.getName(), value);
+  }
+  return params;
+}
+
 std::string Request::RequiredParam(const std::string& name) const {
   std::optional<std::string> value = Param(name);
   if (!value) throw HttpError(400, "The parameter \"" + name + "\" is missing.");

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tunora_web {
 
@@ -26,6 +28,9 @@ class Request {
   // A parameter of the query string (GET) or the urlencoded body (POST);
   // 400 when it holds a NUL or is not valid UTF-8.
   std::optional<std::string> Param(const std::string& name) const;
+  // Every parameter in the order sent, names repeated as sent; each value
+  // checked as Param checks it.
+  std::vector<std::pair<std::string, std::string>> AllParams() const;
   // The same, answering 400 when it is missing.
   std::string RequiredParam(const std::string& name) const;
 

@@ -1,0 +1,129 @@
+// Browsing by artist and album: getIndexes and getMusicDirectory (the
+// folder-style calls, over the same artists and albums), getArtists,
+// getArtist, getAlbum, getSong and getGenres.
+#include <time.h>
+
+#include "web/cgi/subsonic/rest_endpoints.h"
+#include "web/cgi/subsonic/rest_items.h"
+#include "web/cgi/subsonic/rest_lookup.h"
+
+namespace tunora_web {
+namespace {
+
+// The index letter of a name: its first ASCII letter in upper case, "#"
+// for anything else.
+std::string IndexOf(const std::string& name) {
+  if (name.empty()) return "#";
+  char c = name[0];
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (c >= 'A' && c <= 'Z') return std::string(1, c);
+  return "#";
+}
+
+// The artists under their index letters, in the catalogue's order within each.
+template <typename Fill>
+void ArtistIndex(const std::vector<tunora_sim::CatalogArtist>& artists, RestNode& list, Fill fill) {
+  list.Set("ignoredArticles", "");
+  list.List("index");
+  std::vector<std::string> letters;
+  for (const tunora_sim::CatalogArtist& artist : artists) {
+    std::string letter = IndexOf(artist.name);
+    bool known = false;
+    for (const std::string& seen : letters) known = known || seen == letter;
+    if (!known) letters.push_back(letter);
+  }
+  std::sort(letters.begin(), letters.end());
+  for (const std::string& letter : letters) {
+    RestNode& index = list.Add("index");
+    index.Set("name", letter);
+    for (const tunora_sim::CatalogArtist& artist : artists)
+      if (IndexOf(artist.name) == letter) fill(index.Add("artist"), artist);
+  }
+}
+
+}  // namespace
+
+void GetIndexes(const RestCall& call, RestNode& response) {
+  RestNode& indexes = response.Child("indexes");
+  ArtistIndex(tunora_sim::CatalogArtists(ScopeOf(call)), indexes,
+              [](RestNode& node, const tunora_sim::CatalogArtist& artist) {
+                node.Set("id", ArtistRestId(artist.name)).Set("name", ArtistName(artist.name));
+              });
+  indexes.Set("lastModified", static_cast<Json::Int64>(time(nullptr)) * 1000);
+}
+
+void GetArtists(const RestCall& call, RestNode& response) {
+  ArtistIndex(tunora_sim::CatalogArtists(ScopeOf(call)), response.Child("artists"),
+              [](RestNode& node, const tunora_sim::CatalogArtist& artist) { FillArtist(node, artist); });
+}
+
+// An artist's directory holds its albums, an album's its songs.
+void GetMusicDirectory(const RestCall& call, RestNode& response) {
+  tunora_sim::CatalogScope scope = ScopeOf(call);
+  std::optional<RestId> id = ParseRestId(call.Required("id"));
+  RestNode& directory = response.Child("directory");
+  if (id && id->kind == RestIdKind::kArtist) {
+    tunora_sim::CatalogArtist artist = FindRestArtist(scope, *id);
+    directory.Set("id", ArtistRestId(artist.name)).Set("name", ArtistName(artist.name));
+    directory.List("child");
+    for (const tunora_sim::CatalogAlbum& album : tunora_sim::CatalogArtistAlbums(scope, artist.name)) {
+      RestNode& child = directory.Add("child");
+      child.Set("id", AlbumRestId(album.name, album.artist))
+          .Set("parent", ArtistRestId(artist.name))
+          .Set("isDir", true)
+          .Set("title", AlbumName(album.name))
+          .Set("album", AlbumName(album.name))
+          .Set("artist", ArtistName(album.artist));
+      if (album.year != 0) child.Set("year", album.year);
+      if (album.coverId != 0) child.Set("coverArt", SongRestId(!album.coverOwner.empty(), album.coverId));
+      child.Set("created", IsoTime(album.newest));
+    }
+    return;
+  }
+  if (!id || id->kind != RestIdKind::kAlbum) throw RestError(kRestNotFound, "There is no such folder.");
+  tunora_sim::CatalogAlbum album = FindRestAlbum(scope, *id);
+  directory.Set("id", AlbumRestId(album.name, album.artist))
+      .Set("parent", ArtistRestId(album.artist))
+      .Set("name", AlbumName(album.name));
+  directory.List("child");
+  for (const tunora_sim::ListedSong& song : tunora_sim::CatalogAlbumSongs(scope, album.name, album.artist))
+    FillSong(directory.Add("child"), song);
+}
+
+void GetGenres(const RestCall& call, RestNode& response) {
+  RestNode& genres = response.Child("genres");
+  genres.List("genre");
+  for (const tunora_sim::CatalogGenre& genre : tunora_sim::CatalogSongGenres(ScopeOf(call))) {
+    if (genre.name.empty()) continue;
+    genres.Add("genre").Set("songCount", genre.songs).Set("albumCount", genre.albums).SetText(genre.name);
+  }
+}
+
+void GetArtist(const RestCall& call, RestNode& response) {
+  tunora_sim::CatalogScope scope = ScopeOf(call);
+  tunora_sim::CatalogArtist artist =
+      FindRestArtist(scope, RestIdOf(call.Required("id"), RestIdKind::kArtist));
+  RestNode& node = response.Child("artist");
+  FillArtist(node, artist);
+  node.List("album");
+  for (const tunora_sim::CatalogAlbum& album : tunora_sim::CatalogArtistAlbums(scope, artist.name))
+    FillAlbum(node.Add("album"), album);
+}
+
+void GetAlbum(const RestCall& call, RestNode& response) {
+  tunora_sim::CatalogScope scope = ScopeOf(call);
+  tunora_sim::CatalogAlbum album = FindRestAlbum(scope, RestIdOf(call.Required("id"), RestIdKind::kAlbum));
+  RestNode& node = response.Child("album");
+  FillAlbum(node, album);
+  node.List("song");
+  for (const tunora_sim::ListedSong& song : tunora_sim::CatalogAlbumSongs(scope, album.name, album.artist))
+    FillSong(node.Add("song"), song);
+}
+
+void GetSong(const RestCall& call, RestNode& response) {
+  tunora_sim::CatalogScope scope = ScopeOf(call);
+  FillSong(response.Child("song"),
+           FindRestSong(scope, call.user(), RestIdOf(call.Required("id"), RestIdKind::kSong)));
+}
+
+}  // namespace tunora_web

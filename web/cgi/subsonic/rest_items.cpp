@@ -1,0 +1,66 @@
+#include "web/cgi/subsonic/rest_items.h"
+
+#include <time.h>
+
+#include "web/cgi/subsonic/rest_ids.h"
+
+namespace tunora_web {
+
+std::string IsoTime(int64_t seconds) {
+  time_t t = static_cast<time_t>(seconds);
+  struct tm utc;
+  gmtime_r(&t, &utc);
+  char text[32];
+  strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+std::string AlbumName(const std::string& name) { return name.empty() ? "Unknown album" : name; }
+std::string ArtistName(const std::string& name) { return name.empty() ? "Unknown artist" : name; }
+
+void FillSong(RestNode& node, const tunora_sim::ListedSong& song) {
+  std::string id = SongRestId(!song.owner.empty(), song.id);
+  std::string album = AlbumRestId(song.album, song.artist);
+  node.Set("id", id)
+      .Set("parent", album)
+      .Set("isDir", false)
+      .Set("title", song.title)
+      .Set("album", AlbumName(song.album))
+      .Set("artist", ArtistName(song.artist));
+  if (song.track != 0) node.Set("track", song.track);
+  if (song.year != 0) node.Set("year", song.year);
+  if (!song.genre.empty()) node.Set("genre", song.genre);
+  node.Set("coverArt", id)
+      .Set("size", static_cast<Json::Int64>(song.fileSize))
+      .Set("contentType", "audio/mpeg")
+      .Set("suffix", "mp3")
+      .Set("duration", song.duration);
+  if (song.bitrate != 0) node.Set("bitRate", song.bitrate);
+  node.Set("isVideo", false)
+      .Set("created", IsoTime(song.added))
+      .Set("albumId", album)
+      .Set("artistId", ArtistRestId(song.artist))
+      .Set("type", "music")
+      .Set("mediaType", "song");
+}
+
+void FillAlbum(RestNode& node, const tunora_sim::CatalogAlbum& album) {
+  node.Set("id", AlbumRestId(album.name, album.artist))
+      .Set("name", AlbumName(album.name))
+      .Set("artist", ArtistName(album.artist))
+      .Set("artistId", ArtistRestId(album.artist));
+  if (album.coverId != 0) node.Set("coverArt", SongRestId(!album.coverOwner.empty(), album.coverId));
+  node.Set("songCount", album.songs).Set("duration", album.duration).Set("created", IsoTime(album.newest));
+  if (album.year != 0) node.Set("year", album.year);
+  if (!album.genre.empty()) node.Set("genre", album.genre);
+}
+
+void FillArtist(RestNode& node, const tunora_sim::CatalogArtist& artist) {
+  std::string id = ArtistRestId(artist.name);
+  node.Set("id", id)
+      .Set("name", ArtistName(artist.name))
+      .Set("coverArt", id)
+      .Set("albumCount", artist.albums);
+}
+
+}  // namespace tunora_web

@@ -1,0 +1,30 @@
+// The catalogue's songs, albums and artists as the API's elements.
+#ifndef TUNORA_WEB_REST_ITEMS_H
+#define TUNORA_WEB_REST_ITEMS_H
+
+#include <stdint.h>
+
+#include <string>
+
+#include "tunora_sim/admin.h"
+#include "web/cgi/subsonic/rest_node.h"
+
+namespace tunora_web {
+
+// A time as ISO 8601 in UTC ("2026-12-31T20:00:00Z").
+std::string IsoTime(int64_t seconds);
+
+// A song ("child"): its media id, its album as parent, type and size.
+void FillSong(RestNode& node, const tunora_sim::ListedSong& song);
+// An album (AlbumID3); its cover is its first song's.
+void FillAlbum(RestNode& node, const tunora_sim::CatalogAlbum& album);
+// An artist (ArtistID3); its cover is asked by its own id.
+void FillArtist(RestNode& node, const tunora_sim::CatalogArtist& artist);
+
+// The label apps show for an empty name.
+std::string AlbumName(const std::string& name);
+std::string ArtistName(const std::string& name);
+
+}  // namespace tunora_web
+
+#endif
