@@ -11,6 +11,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,6 +104,18 @@ int StatusOf(const std::string& answer) {
   return at != std::string::npos && at < end ? atoi(answer.c_str() + at + 8) : 200;
 }
 
+// The demo appliance's folder and, in it, the programs' state folder (mode
+// 0700, as the server makes it), made once.
+const std::string& BenchFolder() {
+  static const std::string folder = [] {
+    char name[] = "/tmp/cgi-start-bench.XXXXXX";
+    if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp");
+    if (mkdir((std::string(name) + "/state").c_str(), 0700) != 0) throw std::runtime_error("mkdir");
+    return std::string(name);
+  }();
+  return folder;
+}
+
 std::vector<std::string> Environment(const Request& request, const std::string& cookie) {
   std::map<std::string, std::string> variables = {{"GATEWAY_INTERFACE", "CGI/1.1"},
                                                   {"SERVER_PROTOCOL", "HTTP/1.1"},
@@ -111,7 +124,8 @@ std::vector<std::string> Environment(const Request& request, const std::string& 
                                                   {"REMOTE_ADDR", "127.0.0.1"},
                                                   {"HTTP_HOST", "127.0.0.1"},
                                                   {"SCRIPT_NAME", "/cgi"},
-                                                  {"TUNORA_SIM_ROOT", tunora_sim::Root()}};
+                                                  {"TUNORA_SIM_ROOT", tunora_sim::Root()},
+                                                  {"TUNORA_WEB_STATE_DIR", BenchFolder() + "/state"}};
   if (!cookie.empty()) variables["HTTP_COOKIE"] = cookie;
   if (request.pathInfo[0] != '\0') variables["PATH_INFO"] = request.pathInfo;
   if (request.range[0] != '\0') variables["HTTP_RANGE"] = request.range;
@@ -128,13 +142,12 @@ std::vector<std::string> Environment(const Request& request, const std::string& 
 // The demo appliance and one session on it, made once.
 const std::string& Cookie() {
   static const std::string cookie = [] {
-    char folder[] = "/tmp/cgi-start-bench.XXXXXX";
-    if (mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp");
+    const std::string& folder = BenchFolder();
     tunora_sim::Initialize(folder);
     tunora_sim::SeedDemo();
     // The shared songs are played through the appliance's music link.
     unlink("/var/services/music");
-    if (symlink((std::string(folder) + "/music/shared").c_str(), "/var/services/music") != 0)
+    if (symlink((folder + "/music/shared").c_str(), "/var/services/music") != 0)
       throw std::runtime_error("cannot link /var/services/music");
     Request login{"login", "POST", "", "", "user=alice&password=alice-demo", "", 200};
     Answer answer =

@@ -139,6 +139,7 @@ def measure(root, cookie, program, query, body):
         "REQUEST_METHOD": "POST" if body is not None else "GET", "QUERY_STRING": query,
         "REMOTE_ADDR": "127.0.0.1", "HTTP_HOST": host, "SCRIPT_NAME": "/3rdparty/Tunora/webUI/" + program,
         "HTTP_COOKIE": cookie, "TUNORA_SIM_ROOT": root, "TUNORA_CGI_USER": cgi_user,
+        "TUNORA_WEB_STATE_DIR": os.environ["TUNORA_WEB_STATE_DIR"],
     }
     data = body.encode() if body is not None else b""
     if body is not None:

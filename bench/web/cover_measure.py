@@ -36,7 +36,16 @@ def login(user, password):
         return answer.headers["Set-Cookie"].split(";")[0]
 
 
-def measure(cookie, song, query, cache):
+def state_folder(path):
+    """A fresh state folder for the programs, as serve.sh makes theirs: the CGI account's, mode 0700."""
+    os.mkdir(path, 0o700)
+    os.chmod(path, 0o700)
+    if cgi_user:
+        shutil.chown(path, user=cgi_user)
+    return path
+
+
+def measure(cookie, song, query, state):
     """One run: (seconds, peak KiB, status line, content type, body)."""
     env = {
         "PATH": os.environ["PATH"], "GATEWAY_INTERFACE": "CGI/1.1", "SERVER_PROTOCOL": "HTTP/1.1",
@@ -44,7 +53,7 @@ def measure(cookie, song, query, cache):
         "REMOTE_ADDR": "127.0.0.1", "HTTP_HOST": urllib.parse.urlparse(url).netloc,
         "SCRIPT_NAME": "/3rdparty/Tunora/webUI/getcover.cgi", "HTTP_COOKIE": cookie,
         "TUNORA_SIM_ROOT": os.environ["TUNORA_SIM_ROOT"], "TUNORA_CGI_USER": cgi_user,
-        "TUNORA_COVER_CACHE": cache,
+        "TUNORA_WEB_STATE_DIR": state,
     }
     # GNU time's own small process starts the program: a child of this one
     # would carry Python's peak memory over its exec.
@@ -65,9 +74,9 @@ def main():
     alice = next(u for u in users if u["user"] == "alice")
     cookie = login("alice", alice["password"])
     song = next(s["id"] for s in json.loads(os.environ["TUNORA_DEMO_SONGS"]) if s["cover"] and s["library"] == "shared")
-    # The programs make their cache folders themselves, as the CGI account
-    # (this /tmp is serve.sh's private one).
-    warm = "/tmp/cover-bench-warm." + os.urandom(6).hex()
+    # The cover cache lies in the programs' state folder: a fresh one for
+    # every cold run (this /tmp is serve.sh's private one).
+    warm = state_folder("/tmp/cover-bench-warm." + os.urandom(6).hex())
     print(f"cover: song {song}'s cover, {ROUNDS} rounds, one request at a time")
     cases = [("as it is", "", None)]
     # Both below the demo covers' 320 px, so both are scaled.
@@ -76,7 +85,7 @@ def main():
     results = {}
     for round_ in range(ROUNDS + 1):
         for name, query, cache in cases:
-            folder = "/tmp/cover-bench-cold." + os.urandom(6).hex() if cache == "cold" else (cache or warm)
+            folder = state_folder("/tmp/cover-bench-cold." + os.urandom(6).hex()) if cache == "cold" else warm
             seconds, peak, status, kind, body = measure(cookie, song, query, folder)
             if cache == "cold":
                 shutil.rmtree(folder, ignore_errors=True)

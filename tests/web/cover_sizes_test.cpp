@@ -19,8 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kCacheFolder[] = "/tmp/tunora-webui-covers";
-
 std::string Drawn(unsigned width, unsigned height, const std::string& magick) {
   Magick::Image image(Magick::Geometry(width, height), Magick::Color("#c04020"));
   image.magick(magick);
@@ -87,6 +85,9 @@ class CoverSizes : public WebTest {
     return {image.magick(), image.columns(), image.rows()};
   }
 
+  // The cover cache in the suite's state folder.
+  static std::string CacheFolder() { return StateFolder() + "/covers"; }
+
   static std::string jpegSong_, pngSong_, gifSong_, brokenSong_, pngPicture_;
 };
 
@@ -141,18 +142,18 @@ TEST_F(CoverSizes, PicturesThatDoNotScale) {
 
 // The second answer comes from the cache; a changed song file gets a new picture.
 TEST_F(CoverSizes, KeptByTheSongFileAndItsModificationTime) {
-  fs::remove_all(kCacheFolder);
+  fs::remove_all(CacheFolder());
   CgiAnswer first = Cover(jpegSong_, "size=100");
   ASSERT_EQ(first.status, 200);
-  std::vector<std::string> kept = FilesIn(kCacheFolder);
+  std::vector<std::string> kept = FilesIn(CacheFolder());
   ASSERT_EQ(kept.size(), 1u);
   struct stat folder;
-  ASSERT_EQ(stat(kCacheFolder, &folder), 0);
+  ASSERT_EQ(stat(CacheFolder().c_str(), &folder), 0);
   EXPECT_EQ(folder.st_mode & 0777, 0700u);
   EXPECT_EQ(Cover(jpegSong_, "size=100").body, first.body);
 
   std::string marker = Drawn(7, 7, "PNG");
-  std::ofstream(std::string(kCacheFolder) + "/" + kept[0], std::ios::binary) << marker;
+  std::ofstream(CacheFolder() + "/" + kept[0], std::ios::binary) << marker;
   CgiAnswer cached = Cover(jpegSong_, "size=100");
   EXPECT_EQ(cached.body, marker);
   EXPECT_EQ(cached.Header("Content-Type"), "image/png");
@@ -160,13 +161,14 @@ TEST_F(CoverSizes, KeptByTheSongFileAndItsModificationTime) {
   SetPicture(root_ + "/music/shared/wide.mp3", "image/jpeg", Drawn(400, 400, "JPEG"));
   CgiAnswer changed = Cover(jpegSong_, "size=100");
   EXPECT_EQ(Read(changed.body), std::make_tuple(std::string("JPEG"), 100u, 100u));
-  EXPECT_EQ(FilesIn(kCacheFolder).size(), 2u);
-  for (const std::string& name : FilesIn(kCacheFolder)) EXPECT_NE(name.rfind(".tmp-", 0), 0u) << name;
+  EXPECT_EQ(FilesIn(CacheFolder()).size(), 2u);
+  for (const std::string& name : FilesIn(CacheFolder())) EXPECT_NE(name.rfind(".tmp-", 0), 0u) << name;
 }
 
 TEST_F(CoverSizes, TheCacheHoldsAtMostItsBound) {
-  std::string folder = "/tmp/small-cover-cache";
-  std::map<std::string, std::string> settings = {{"TUNORA_COVER_CACHE", folder},
+  std::string state = root_ + "/small-cache-state", folder = state + "/covers";
+  MakeStateFolder(state);
+  std::map<std::string, std::string> settings = {{"TUNORA_WEB_STATE_DIR", state},
                                                  {"TUNORA_COVER_CACHE_ENTRIES", "3"}};
   for (unsigned size = 40; size < 46; ++size) {
     CgiAnswer answer = Cover(pngSong_, "size=" + std::to_string(size), settings);
@@ -176,16 +178,19 @@ TEST_F(CoverSizes, TheCacheHoldsAtMostItsBound) {
   EXPECT_EQ(FilesIn(folder).size(), 3u);
 }
 
-// A cache folder another account could write into, or a link put where it
-// should be, is never used: the picture is scaled afresh and nothing is kept.
+// A cache folder another account could enter, or a link put where it should
+// be, is never used: the picture is scaled afresh and nothing is kept.
 TEST_F(CoverSizes, ACacheFolderThatIsNotSafelyOursIsLeftAlone) {
-  std::string open = "/tmp/open-cover-cache", target = "/tmp/link-target", link = "/tmp/linked-cover-cache";
+  std::string openState = root_ + "/open-cache-state", linkState = root_ + "/linked-cache-state";
+  std::string open = openState + "/covers", target = root_ + "/link-target";
+  MakeStateFolder(openState);
+  MakeStateFolder(linkState);
   fs::create_directories(open);
-  fs::permissions(open, fs::perms::all);
+  fs::permissions(open, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
   fs::create_directories(target);
-  fs::create_symlink(target, link);
-  for (const std::string& folder : {open, link}) {
-    CgiAnswer answer = Cover(jpegSong_, "size=50", {{"TUNORA_COVER_CACHE", folder}});
+  fs::create_symlink(target, linkState + "/covers");
+  for (const std::string& state : {openState, linkState}) {
+    CgiAnswer answer = Cover(jpegSong_, "size=50", {{"TUNORA_WEB_STATE_DIR", state}});
     EXPECT_EQ(answer.status, 200) << answer.body;
     EXPECT_EQ(std::get<1>(Read(answer.body)), 50u);
   }
@@ -212,14 +217,14 @@ TEST_F(CoverSizes, WithoutTheScalerModuleThePictureGoesAsItIs) {
     std::ofstream(program, std::ios::binary) << launcher;
     fs::permissions(program, fs::perms::owner_all);
   }
-  fs::remove_all(kCacheFolder);
+  fs::remove_all(CacheFolder());
 
   CgiAnswer answer = Cover(pngSong_, "size=60", {}, program);
   ASSERT_EQ(answer.status, 200) << answer.body << answer.errors;
   EXPECT_EQ(answer.Header("Content-Type"), "image/png");
   EXPECT_EQ(answer.body, pngPicture_);
   EXPECT_NE(answer.errors.find("cannot load the cover scaler"), std::string::npos) << answer.errors;
-  EXPECT_TRUE(FilesIn(kCacheFolder).empty());
+  EXPECT_TRUE(FilesIn(CacheFolder()).empty());
   // The program in its own folder still scales: the module is found by where
   // the program is, not by where it was started from.
   EXPECT_EQ(std::get<2>(Read(Cover(pngSong_, "size=60").body)), 60u);

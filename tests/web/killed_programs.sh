@@ -5,8 +5,9 @@
 # pass the check, and every session logged out must be refused.
 #
 # Run by scripts/test.d/45-web-kill.sh inside scripts/serve.sh (--run).
-# TUNORA_KILL_TURNSTILE=off plants a folder where the turnstile file goes,
-# so that every program falls back to the library's own lock poll.
+# TUNORA_KILL_TURNSTILE=off plants a folder where the session lock queue's
+# file goes (in the programs' state folder), so that every program falls
+# back to the library's own lock poll.
 set -euo pipefail
 clients=${TUNORA_KILL_CLIENTS:-64}
 seconds=${TUNORA_KILL_SECONDS:-15}
@@ -31,8 +32,8 @@ while read -r user password; do
 done < <(bash "$here/../../web/demo/load-users.sh" 8)
 
 if [ "$turnstile" = off ]; then
-  rm -f /tmp/tunora_iphone.user.turnstile
-  mkdir /tmp/tunora_iphone.user.turnstile
+  rm -f "$TUNORA_WEB_STATE_DIR/session-lock-queue"
+  mkdir "$TUNORA_WEB_STATE_DIR/session-lock-queue"
 fi
 # What the programs write to standard error lands in lighttpd's output.
 program_log=$TUNORA_WEB_LOGS/lighttpd-out.log
@@ -136,7 +137,8 @@ requests=$(wc -l < "$work/all")
 fallbacks=$(tail -n +"$((errors_before + 1))" "$program_log" | grep -c "library's own lock poll" || true)
 echo "killed-programs ($turnstile): $clients clients, $seconds s: $requests requests, $logins logins," \
   "$kills programs killed; $(grep -c . "$sessions" || true) sessions left, all good;" \
-  "$(wc -l < "$work/ended") logged out, all refused; $fallbacks fallbacks to the library's poll"
+  "$(wc -l < "$work/ended") logged out, all refused; $fallbacks lines on falling back to the library's poll" \
+  "(logged once a minute)"
 [ "$kills" -gt 0 ] || fail "no program was killed"
 [ "$logins" -gt 0 ] || fail "no login worked"
 if [ "$turnstile" = off ]; then

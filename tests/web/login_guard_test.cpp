@@ -2,13 +2,16 @@
 // one answer, at one time, for every failed login; throttles per account
 // and address and per address; at most 32 sessions per user.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 
+#include "sandbox.h"
 #include "tunora_sim/admin.h"
 #include "web_appliance.h"
 
@@ -127,17 +130,85 @@ TEST_F(LoginGuard, FailuresThrottleTheirAddressButNeverTheUserElsewhere) {
 TEST_F(LoginGuard, APlantedThrottleFileIsNeverFollowed) {
   std::string target = root_ + "/not-ours";
   std::ofstream(target) << "keep";
-  std::string link = root_ + "/throttle-link";
+  std::string link = StateFolder() + "/login-throttle";
+  std::filesystem::remove(link);
   std::filesystem::create_symlink(target, link);
-  CgiRequest login = Login("alice", "alice-secret", "10.4.0.1");
-  std::map<std::string, std::string> server = Server();
-  server["TUNORA_LOGIN_THROTTLE_FILE"] = link;
-  CgiAnswer answer = RunCgi("login.cgi", login, server);
+  CgiAnswer answer = Run("login.cgi", Login("alice", "alice-secret", "10.4.0.1"));
   EXPECT_EQ(answer.status, 503);
   EXPECT_TRUE(answer.HeadersNamed("Set-Cookie").empty());
   std::ifstream kept(target);
   std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "keep");
+  std::filesystem::remove(link);
+}
+
+// What another local account leaves in the shared /tmp, where the throttle
+// used to be, no longer matters.
+TEST_F(LoginGuard, AFilePlantedInTheSharedTmpDoesNotStopLogins) {
+  TUNORA_REQUIRE_ROOT();  // to plant as another account
+  std::filesystem::remove(StateFolder() + "/login-throttle");
+  const char* planted = "/tmp/tunora_web.logins";
+  std::filesystem::remove(planted);
+  std::ofstream(planted) << "planted\n";
+  ASSERT_EQ(chown(planted, 4242, 4242), 0);
+  ASSERT_EQ(chmod(planted, 0600), 0);
+  CgiAnswer answer = Run("login.cgi", Login("alice", "alice-secret", "10.4.0.2"));
+  EXPECT_EQ(answer.status, 200) << answer.body;
+  struct stat status;
+  ASSERT_EQ(stat((StateFolder() + "/login-throttle").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  std::filesystem::remove(planted);
+}
+
+// A state folder that is not the programs' own refuses logins (503, with
+// a line in the server's log) rather than let guessing run unchecked.
+TEST_F(LoginGuard, LoginsNeedAStateFolderOfTheirOwn) {
+  TUNORA_REQUIRE_ROOT();  // for a folder of another owner
+  std::string good = root_ + "/good-state";
+  struct Case {
+    const char* label;
+    std::function<void(const std::string&)> make;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"missing", [](const std::string&) {}, "No such file or directory"},
+      {"group may enter", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0750), 0); }, "0750"},
+      {"others may enter",
+       [](const std::string& path) {
+         ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+         ASSERT_EQ(chmod(path.c_str(), 0701), 0);
+       },
+       "0701"},
+      {"another owner",
+       [](const std::string& path) {
+         ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+         ASSERT_EQ(chown(path.c_str(), 4242, 4242), 0);
+       },
+       "uid 4242"},
+      {"a link to a good one",
+       [&good](const std::string& path) {
+         MakeStateFolder(good);
+         ASSERT_EQ(symlink(good.c_str(), path.c_str()), 0);
+       },
+       "a link"},
+      {"a file", [](const std::string& path) { std::ofstream(path) << "x"; }, "a link or a file"},
+  };
+  for (const Case& c : cases) {
+    std::string path = root_ + "/bad-state";
+    std::filesystem::remove_all(path);
+    c.make(path);
+    std::map<std::string, std::string> server = Server();
+    server["TUNORA_WEB_STATE_DIR"] = path;
+    CgiAnswer answer = RunCgi("login.cgi", Login("alice", "alice-secret", "10.4.0.3"), server);
+    EXPECT_EQ(answer.status, 503) << c.label;
+    EXPECT_TRUE(answer.HeadersNamed("Set-Cookie").empty()) << c.label;
+    EXPECT_NE(answer.errors.find("the state folder " + path + " cannot be used"), std::string::npos)
+        << c.label << ": " << answer.errors;
+    EXPECT_NE(answer.errors.find(c.why), std::string::npos) << c.label << ": " << answer.errors;
+  }
+  std::map<std::string, std::string> server = Server();
+  server["TUNORA_WEB_STATE_DIR"] = "relative/state";
+  EXPECT_EQ(RunCgi("login.cgi", Login("alice", "alice-secret", "10.4.0.3"), server).status, 503);
 }
 
 TEST_F(LoginGuard, AUserKeepsAtMost32Sessions) {

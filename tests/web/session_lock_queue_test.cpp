@@ -18,7 +18,6 @@
 namespace tunora_test {
 namespace {
 
-constexpr char kSessionLockQueue[] = "/tmp/tunora_iphone.user.turnstile";
 constexpr char kLibraryLock[] = "/tmp/tunora_iphone.user.lock";
 constexpr char kFallbackLine[] = "the library's own lock poll follows";
 
@@ -27,14 +26,21 @@ class SessionLockQueue : public WebTest {
   // Session files of this suite's own: an earlier suite may have left them
   // to another account.
   static void SetUpTestSuite() {
-    for (const char* path : {"/tmp/tunora_iphone.user", kLibraryLock, kSessionLockQueue}) unlink(path);
+    for (const char* path : {"/tmp/tunora_iphone.user", kLibraryLock}) unlink(path);
     WebTest::SetUpTestSuite();
   }
+  // What a case planted, and the time of the last line: the next case's
+  // line is due at once.
   void TearDown() override {
-    unlink(kSessionLockQueue);
-    rmdir(kSessionLockQueue);
+    std::string queue = QueuePath();
+    unlink(queue.c_str());
+    rmdir(queue.c_str());
+    unlink((StateFolder() + "/session-lock-queue.logged").c_str());
   }
   static CgiAnswer Check(const std::string& cookie) { return Get("session.cgi", "", cookie); }
+
+ public:
+  static std::string QueuePath() { return StateFolder() + "/session-lock-queue"; }
 };
 
 // The library's lock, held by the test until the object ends.
@@ -55,7 +61,7 @@ class HeldLibraryLock {
 
 // Whether some process holds the turnstile now.
 bool SessionLockQueueTaken() {
-  int fd = open(kSessionLockQueue, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  int fd = open(SessionLockQueue::QueuePath().c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
   bool taken = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   close(fd);
@@ -110,7 +116,9 @@ TEST_F(SessionLockQueue, AStuckHolderCostsABoundedWaitThenTheLibrarysPoll) {
 
 TEST_F(SessionLockQueue, AFileThatIsNotOursLeavesTheProgramsToTheLibrarysPoll) {
   std::string cookie = CookieOf("alice");
-  std::string elsewhere = root_ + "/not-the-turnstile";
+  std::string elsewhere = root_ + "/not-the-queue";
+  std::string queue = QueuePath();
+  const char* kSessionLockQueue = queue.c_str();
   struct Case {
     const char* what;
     std::function<void()> plant;
@@ -141,8 +149,7 @@ TEST_F(SessionLockQueue, AFileThatIsNotOursLeavesTheProgramsToTheLibrarysPoll) {
     logout.method = "POST";
     logout.cookie = NewSession("bob");
     EXPECT_EQ(Run("logout.cgi", logout).status, 200) << c.what;
-    unlink(kSessionLockQueue);
-    rmdir(kSessionLockQueue);
+    TearDown();
     struct stat status;
     if (lstat(elsewhere.c_str(), &status) == 0) {
       EXPECT_EQ(status.st_size, 0) << c.what << ": the planted file was written";
@@ -151,6 +158,32 @@ TEST_F(SessionLockQueue, AFileThatIsNotOursLeavesTheProgramsToTheLibrarysPoll) {
       EXPECT_EQ(errno, ENOENT);  // the link's target was never made
     }
   }
+}
+
+// Every program meets the same planted file: the server's log gets one
+// line a minute from all of them together, not one a request.
+TEST_F(SessionLockQueue, APlantedFileIsLoggedOnceAMinuteNotByEveryRequest) {
+  std::string cookie = CookieOf("alice");
+  ASSERT_EQ(mkdir(QueuePath().c_str(), 0700), 0);
+  auto lines = [](const CgiAnswer& answer) {
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    int count = 0;
+    for (size_t at = answer.errors.find(kFallbackLine); at != std::string::npos;
+         at = answer.errors.find(kFallbackLine, at + 1))
+      ++count;
+    return count;
+  };
+  int logged = 0;
+  for (int i = 0; i < 20; ++i) logged += lines(Check(cookie));
+  std::vector<std::future<CgiAnswer>> together;
+  for (int i = 0; i < 20; ++i)
+    together.push_back(std::async(std::launch::async, [&] { return Check(cookie); }));
+  for (auto& answer : together) logged += lines(answer.get());
+  EXPECT_EQ(logged, 1);
+  // The time of that line is kept in the state folder: without it, the
+  // next program logs again.
+  ASSERT_EQ(unlink((StateFolder() + "/session-lock-queue.logged").c_str()), 0);
+  EXPECT_EQ(lines(Check(cookie)), 1);
 }
 
 }  // namespace

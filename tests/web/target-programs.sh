@@ -57,6 +57,12 @@ curl -sf -o /dev/null -D "$work/login" -H "Origin: $TUNORA_WEB_URL" --data-urlen
 cookie=$(tr -d '\r' < "$work/login" | sed -n 's/^Set-Cookie: \(id=[^;]*\).*/\1/p')
 [ -n "$cookie" ] || fail "the login set no cookie"
 
+# The native programs' state folder: their own, so that no cover the
+# target's programs keep in the server's cache answers for them.
+native_state=$(mktemp -d /tmp/target-programs-state.XXXXXX)
+if [ -n "${TUNORA_SERVE_CGI_USER:-}" ]; then chown "$TUNORA_SERVE_CGI_USER" "$native_state"; fi
+trap 'rm -rf "$work" "$native_state"' EXIT
+
 # native PROGRAM PATH_INFO QUERY: the native program's answer to the request
 # lighttpd passes the target's (from nginx in front, for a client on
 # loopback), with the server's settings; the header block
@@ -65,7 +71,7 @@ native() {
   env -i PATH="$PATH" GATEWAY_INTERFACE=CGI/1.1 SERVER_PROTOCOL=HTTP/1.1 REQUEST_METHOD=GET \
     SCRIPT_NAME="/3rdparty/Tunora/webUI/$1" PATH_INFO="$2" QUERY_STRING="$3" REMOTE_ADDR=127.0.0.1 \
     HTTP_X_FORWARDED_FOR=127.0.0.1 TUNORA_TRUSTED_PROXIES=127.0.0.1 HTTP_HOST="${TUNORA_WEB_URL#http://}" \
-    HTTP_COOKIE="$cookie" TUNORA_SIM_ROOT="$TUNORA_SIM_ROOT" \
+    HTTP_COOKIE="$cookie" TUNORA_SIM_ROOT="$TUNORA_SIM_ROOT" TUNORA_WEB_STATE_DIR="$native_state" \
     TUNORA_CGI_USER="${TUNORA_SERVE_CGI_USER:-}" "$TUNORA_WEB_NATIVE_PROGRAMS/$1" < /dev/null > "$work/native"
   # The header block ends at the first empty line.
   awk '{ sub(/\r$/, "") } $0 == "" { exit } { print }' "$work/native" > "$work/native.head"

@@ -72,8 +72,8 @@ void WebTest::SetUpTestSuite() {
   // as another account leaves a session file that root's programs refuse.
   unlink("/tmp/tunora_iphone.user");
   unlink("/tmp/tunora_iphone.user.lock");
-  unlink("/tmp/tunora_web.logins");
   tunora_sim::Initialize(root_);
+  MakeStateFolder(StateFolder());
   for (const char* name : {"alice", "bob", "admin"}) {
     tunora_sim::UserSpec user;
     user.name = name;
@@ -114,8 +114,15 @@ void WebTest::TearDownTestSuite() {
 
 void WebTest::SetUp() { TUNORA_REQUIRE_SANDBOX(); }
 
+void WebTest::MakeStateFolder(const std::string& path) {
+  std::filesystem::remove_all(path);
+  if (mkdir(path.c_str(), 0700) != 0 || chmod(path.c_str(), 0700) != 0)
+    throw std::runtime_error("cannot make the state folder " + path);
+}
+
 std::map<std::string, std::string> WebTest::Server() {
   return {{"TUNORA_SIM_ROOT", root_},
+          {"TUNORA_WEB_STATE_DIR", StateFolder()},
           {"TUNORA_RADIO_ORIGIN", kLocalRadio},
           {"TUNORA_SERVER_NAMES", "tunora.test"}};
 }

@@ -2,7 +2,8 @@
 // in the sandbox's private /tmp: users alice (personal library), bob and
 // admin; shared songs 1 (with a PNG cover) and 2 (none) of 2000 frames
 // each; alice's personal song 1 (with a JPEG cover); two favorite stations,
-// one on the local radio server, one elsewhere.
+// one on the local radio server, one elsewhere. The programs' state folder
+// (the login throttle, the lock queue, the cover cache) is the suite's own.
 #ifndef TUNORA_TESTS_WEB_WEB_APPLIANCE_H
 #define TUNORA_TESTS_WEB_WEB_APPLIANCE_H
 
@@ -27,6 +28,10 @@ class WebTest : public ::testing::Test {
 
   // The settings lighttpd's configuration gives every program.
   static std::map<std::string, std::string> Server();
+  // The programs' state folder (TUNORA_WEB_STATE_DIR), mode 0700.
+  static std::string StateFolder() { return root_ + "/state"; }
+  // A fresh, empty state folder, mode 0700, at path.
+  static void MakeStateFolder(const std::string& path);
   static CgiAnswer Run(const std::string& program, const CgiRequest& request) {
     return RunCgi(program, request, Server());
   }

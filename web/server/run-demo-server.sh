@@ -47,6 +47,10 @@ logs=$work/logs
 root=$work/appliance
 docroot=$work/docroot
 mkdir -p "$logs" "$docroot"
+# The programs' own state (login throttle, session lock queue, cover cache):
+# a folder of the CGI account's own that no other account may enter.
+state=$work/state
+install -d -m 0700 ${cgi_user:+-o "$cgi_user"} "$state"
 
 pids=()
 stop_all() {
@@ -168,6 +172,7 @@ for attempt in 1 2 3; do
   backend_port=$(free_port)
   sed -e "s|@PORT@|$backend_port|" -e "s|@DOCROOT@|$docroot|" -e "s|@LOGDIR@|$logs|" \
     -e "s|@SIM_ROOT@|$root|" -e "s|@CGI_USER@|$cgi_user|" -e "s|@RADIO_ORIGIN@|$radio_origin|" \
+    -e "s|@STATE_DIR@|$state|" \
     -e "s|@CGI_INTERPRETER@|$emulator|" -e "s|@QEMU_LD_PREFIX@|$ld_prefix|" \
     "$top/web/server/lighttpd.conf.in" > "$work/lighttpd.conf"
   lighttpd -tt -f "$work/lighttpd.conf" > /dev/null
@@ -229,6 +234,7 @@ if [ -n "$run" ]; then
     TUNORA_WEB_LOGS=$logs TUNORA_WEB_DOCROOT=$docroot TUNORA_WEB_SERVER_PID=$web_pid \
     TUNORA_WEB_RADIO_CONFIG=$work/icecast.xml TUNORA_WEB_PER_ADDRESS=$per_address \
     TUNORA_WEB_TARGET=$target TUNORA_WEB_CONF=$work/lighttpd.conf TUNORA_WEB_NATIVE_PROGRAMS=$build/web/cgi \
+    TUNORA_WEB_STATE_DIR=$state \
     bash -c "$run" || status=$?
   exit "$status"
 fi

@@ -14,10 +14,12 @@
 #include <tuple>
 #include <vector>
 
+#include "web/cgi/state/state_folder.h"
+
 namespace tunora_web {
 namespace {
 
-constexpr char kDefaultFolder[] = "/tmp/tunora-webui-covers";
+constexpr char kFolderName[] = "covers";
 constexpr size_t kDefaultEntries = 2000;
 constexpr size_t kMaxEntriesSetting = 1000000;
 constexpr int64_t kMaxBytes = 64LL * 1024 * 1024;
@@ -63,16 +65,15 @@ bool WriteAll(int fd, const std::string& bytes) {
 }  // namespace
 
 std::optional<CoverCache> CoverCache::Open() {
-  const char* setting = getenv("TUNORA_COVER_CACHE");
-  std::string folder = setting != nullptr && *setting != '\0' ? setting : kDefaultFolder;
-  if (folder[0] != '/') return std::nullopt;
-  mkdir(folder.c_str(), 0700);
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int state = StateFolder();
+  if (state < 0) return std::nullopt;
+  mkdirat(state, kFolderName, 0700);
+  int fd = openat(state, kFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   // Whatever another account could write into, it could fill with pictures of its choice.
   struct stat status;
   if (fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != geteuid() ||
-      (status.st_mode & 022) != 0) {
+      (status.st_mode & 077) != 0) {
     close(fd);
     return std::nullopt;
   }

@@ -2,9 +2,9 @@
 // end's own: one file per song file, modification time and size asked, so a
 // song that changes gets new pictures and old ones are never served for it.
 //
-// The folder is TUNORA_COVER_CACHE (default /tmp/tunora-webui-covers). It is
-// used only when it is a folder of the program's own account that nobody
-// else may write, reached without following a link; otherwise nothing is
+// The folder is "covers" in the front end's state folder (made there, mode
+// 0700). It is used only when it is a folder of the program's own account
+// that nobody else may enter, reached without following a link; otherwise nothing is
 // cached and every picture is scaled afresh. It holds at most
 // TUNORA_COVER_CACHE_ENTRIES pictures (default 2000) and 64 MiB: the least
 // recently used go first. Every picture is written to a temporary file and

@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,6 +15,7 @@
 #include <sstream>
 
 #include "web/cgi/frame/http_error.h"
+#include "web/cgi/state/state_folder.h"
 
 namespace tunora_web {
 namespace {
@@ -43,16 +43,16 @@ std::string AccountKey(const std::string& user, const std::string& address) {
   return "u" + Hex(user) + "-" + Hex(address);
 }
 
-std::string StatePath() {
-  const char* path = getenv(kLoginThrottleVariable);
-  return path != nullptr && *path != '\0' ? path : kLoginThrottleFile;
-}
+std::string StatePath() { return StateFolderPath() + "/" + kLoginThrottleFile; }
 
 class StateFile {
  public:
-  // Opened and locked; never through a link, never a file of another user.
+  // Opened in the state folder and locked; never through a link, never a
+  // file of another user.
   StateFile() {
-    fd_ = open(StatePath().c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    int folder = StateFolder();
+    if (folder < 0) Refuse();
+    fd_ = openat(folder, kLoginThrottleFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     struct stat status;
     if (fd_ < 0 || fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
         (status.st_uid != geteuid() && status.st_uid != 0) || (status.st_mode & 077) != 0 || !Lock())
@@ -105,6 +105,9 @@ class StateFile {
     }
   }
   [[noreturn]] void Refuse() {
+    // A long-lived worker must not keep the descriptor of a refused file.
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
     syslog(LOG_AUTH | LOG_ERR, "tunora-web: the login throttle's file %s cannot be used; logins refused",
            StatePath().c_str());
     throw HttpError(503, "Logins cannot be checked just now; please try again later.");

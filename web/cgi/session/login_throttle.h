@@ -9,10 +9,8 @@
 
 namespace tunora_web {
 
-// Names the environment variable that may name the state file (the
-// server's configuration); kLoginThrottleFile otherwise.
-constexpr char kLoginThrottleVariable[] = "TUNORA_LOGIN_THROTTLE_FILE";
-constexpr char kLoginThrottleFile[] = "/tmp/tunora_web.logins";
+// The file's name in the front end's state folder (state/state_folder.h).
+constexpr char kLoginThrottleFile[] = "login-throttle";
 
 // Failures before a throttle starts: for one account from one address, and
 // from one address whatever the account.
@@ -30,7 +28,7 @@ class LoginThrottle {
 
   // 429 with Retry-After while this account is throttled from this address,
   // or this address is; 503 when the state file cannot be used (a planted
-  // one, say): without it, guessing would go unchecked.
+  // one, or no state folder): without it, guessing would go unchecked.
   void RequireNotThrottled() const;
   // Counts a failed login; logs at notice level when a throttle starts.
   void Failed() const;

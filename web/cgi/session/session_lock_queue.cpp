@@ -12,6 +12,9 @@
 
 #include <string>
 
+#include "web/cgi/state/log_interval.h"
+#include "web/cgi/state/state_folder.h"
+
 // glibc defines the field but not the usual name for it.
 #ifndef sigev_notify_thread_id
 #define sigev_notify_thread_id _sigev_un._tid
@@ -20,8 +23,8 @@
 namespace tunora_web {
 namespace {
 
-// Beside the library's session and lock files, in the sticky /tmp.
-constexpr char kSessionLockQueuePath[] = "/tmp/tunora_iphone.user.turnstile";
+// In the front end's state folder, which no other account can enter.
+constexpr char kSessionLockQueueFile[] = "session-lock-queue";
 
 // A waiting flock is woken this often to look at the clock and at giveUp.
 constexpr long kTickNanoseconds = 20 * 1000 * 1000;
@@ -33,11 +36,19 @@ constexpr std::chrono::milliseconds kLoginPause{1000};
 constexpr std::chrono::milliseconds kLoginFirstLead{400};
 constexpr std::chrono::milliseconds kLoginMargin{5};
 
+// What keeps one program out of the queue keeps every one out: a line a
+// minute, not one a request.
+LogInterval g_logInterval{"session-lock-queue.logged", std::chrono::minutes(1)};
+
 // Standard error reaches the web server's error log. The login logs from a
 // second thread while the library sets variables: no getenv, no strerror.
 void Log(const char* what, const char* detail) {
-  fprintf(stderr, "%s: turnstile %s: %s%s%s; the library's own lock poll follows\n",
-          program_invocation_short_name, kSessionLockQueuePath, what, detail[0] != '\0' ? ": " : "", detail);
+  if (!g_logInterval.Due()) return;
+  fprintf(
+      stderr,
+      "%s: session lock queue %s/%s: %s%s%s; the library's own lock poll follows (logged once a minute)\n",
+      program_invocation_short_name, StateFolderPath().c_str(), kSessionLockQueueFile, what,
+      detail[0] != '\0' ? ": " : "", detail);
 }
 
 std::string ErrorText(int error) {
@@ -53,7 +64,13 @@ std::atomic<bool> g_through{false};
 // The file of ours, or -1: never through a link, never a file someone else
 // planted (another owner, another kind, more than one name).
 int OpenSessionLockQueue() {
-  int fd = open(kSessionLockQueuePath, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+  int folder = StateFolder();
+  if (folder < 0) {
+    Log("has no state folder", "");
+    return -1;
+  }
+  int fd =
+      openat(folder, kSessionLockQueueFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
   if (fd < 0) {
     Log("cannot be opened", ErrorText(errno).c_str());
     return -1;
@@ -161,6 +178,8 @@ void SessionLockQueue::Leave() {
 
 LoginLockQueue::LoginLockQueue() {
   auto start = std::chrono::steady_clock::now();
+  // Read here, so that the thread finds it known and reads no variable.
+  StateFolder();
   try {
     queue_ = std::thread(&LoginLockQueue::Queue, this, start);
   } catch (const std::exception& error) {

@@ -4,8 +4,8 @@
 // after each failed one. Under load a program that loses an attempt sleeps
 // although the lock is free again within a millisecond, and a third of the
 // requests paid 100 ms or more. Our programs therefore queue first in the
-// kernel, with a blocking flock on a file of their own beside the session
-// file, and hold it only around the library call that takes the lock: the
+// kernel, with a blocking flock on a file of their own in the state folder
+// (state/state_folder.h), and hold it only around the library call that takes the lock: the
 // library's first attempt then finds its lock free. The library's poll stays
 // the bound for every host that does not queue here, and our fallback when
 // the turnstile cannot be had. A killed holder's flock ends with its process.
