@@ -17,6 +17,17 @@ const RestEndpoint kEndpoints[] = {
     {"getArtist", false, GetArtist, nullptr},
     {"getAlbum", false, GetAlbum, nullptr},
     {"getSong", false, GetSong, nullptr},
+    {"getAlbumList2", false, GetAlbumList2, nullptr},
+    {"getRandomSongs", false, GetRandomSongs, nullptr},
+    {"search3", false, Search3, nullptr},
+    {"getPlaylists", false, GetPlaylists, nullptr},
+    {"getPlaylist", false, GetPlaylist, nullptr},
+    {"createPlaylist", false, CreatePlaylist, nullptr},
+    {"updatePlaylist", false, UpdatePlaylist, nullptr},
+    {"deletePlaylist", false, DeletePlaylist, nullptr},
+    {"stream", false, nullptr, Stream},
+    {"download", false, nullptr, Download},
+    {"getCoverArt", false, nullptr, GetCoverArt},
 };
 
 }  // namespace

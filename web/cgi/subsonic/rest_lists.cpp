@@ -1,0 +1,175 @@
+// Lists and search: getAlbumList2, getRandomSongs and search3. An app's
+// first sync pages through getAlbumList2 and search3 with an empty query,
+// so every page is a page the database answers.
+#include <algorithm>
+#include <random>
+#include <set>
+
+#include "web/cgi/subsonic/rest_endpoints.h"
+#include "web/cgi/subsonic/rest_items.h"
+#include "web/cgi/subsonic/rest_lookup.h"
+
+namespace tunora_web {
+namespace {
+
+// The most a list call answers at once, as the protocol allows.
+constexpr int64_t kMaxListSize = 500;
+constexpr int64_t kMaxOffset = 1000000;
+
+// Any whole number is taken, cut into range: the apps send what they
+// like ("size=1000"), and an empty page is no error.
+int64_t Clamped(const RestCall& call, const std::string& name, int64_t fallback, int64_t high) {
+  int64_t value = call.Number(name, fallback, -kMaxOffset, kMaxOffset * 1000);
+  return std::clamp<int64_t>(value, 0, high);
+}
+
+void CheckMusicFolder(const RestCall& call) {
+  std::optional<std::string> folder = call.Param("musicFolderId");
+  if (folder && *folder != "1") throw RestError(kRestNotFound, "There is no such music folder.");
+}
+
+tunora_sim::AlbumQuery AlbumQueryOf(const RestCall& call, const std::string& type) {
+  tunora_sim::AlbumQuery query;
+  if (type == "alphabeticalByName") {
+    query.order = tunora_sim::AlbumOrder::kByName;
+  } else if (type == "alphabeticalByArtist") {
+    query.order = tunora_sim::AlbumOrder::kByArtist;
+  } else if (type == "newest") {
+    query.order = tunora_sim::AlbumOrder::kNewest;
+  } else if (type == "random") {
+    query.order = tunora_sim::AlbumOrder::kRandom;
+  } else if (type == "byYear") {
+    query.order = tunora_sim::AlbumOrder::kByYear;
+    call.Required("fromYear");
+    call.Required("toYear");
+    query.fromYear = static_cast<uint32_t>(call.Number("fromYear", 0, 0, 9999));
+    query.toYear = static_cast<uint32_t>(call.Number("toYear", 0, 0, 9999));
+  } else if (type == "byGenre") {
+    query.order = tunora_sim::AlbumOrder::kByGenre;
+    query.genre = call.Required("genre");
+  } else {
+    throw RestError(kRestGeneric, "Unknown list type \"" + type.substr(0, 40) + "\".");
+  }
+  return query;
+}
+
+}  // namespace
+
+void GetAlbumList2(const RestCall& call, RestNode& response) {
+  std::string type = call.Required("type");
+  int64_t size = Clamped(call, "size", 10, kMaxListSize);
+  int64_t offset = Clamped(call, "offset", 0, kMaxOffset);
+  CheckMusicFolder(call);
+  RestNode& list = response.Child("albumList2");
+  list.List("album");
+  tunora_sim::CatalogScope scope = ScopeOf(call);
+  tunora_sim::AlbumQuery query = AlbumQueryOf(call, type);
+  if (size == 0) return;
+  tunora_sim::CatalogPage<tunora_sim::CatalogAlbum> page =
+      tunora_sim::CatalogAlbums(scope, query, static_cast<uint32_t>(offset), static_cast<uint32_t>(size));
+  for (const tunora_sim::CatalogAlbum& album : page.rows) FillAlbum(list.Add("album"), album);
+}
+
+// Different songs at random; with a genre or years, drawn among those.
+void GetRandomSongs(const RestCall& call, RestNode& response) {
+  int64_t size = Clamped(call, "size", 10, kMaxListSize);
+  std::optional<std::string> genre = call.Param("genre");
+  int64_t fromYear = call.Number("fromYear", 0, 0, 9999), toYear = call.Number("toYear", 9999, 0, 9999);
+  CheckMusicFolder(call);
+  RestNode& list = response.Child("randomSongs");
+  list.List("song");
+  tunora_sim::CatalogScope scope = ScopeOf(call);
+  auto fits = [&](const tunora_sim::ListedSong& song) {
+    return (!call.Param("fromYear") && !call.Param("toYear")) ||
+           (song.year >= fromYear && song.year <= toYear);
+  };
+  std::vector<tunora_sim::ListedSong> songs;
+  if (genre) {
+    // One page of the genre's songs at a random place, shuffled.
+    tunora_sim::CatalogPage<tunora_sim::ListedSong> count =
+        tunora_sim::CatalogSongsOf(scope, tunora_sim::SongField::kGenre, *genre, "", 0, 0);
+    std::mt19937_64 random(std::random_device{}());
+    uint64_t start = count.total > static_cast<uint64_t>(size)
+                         ? std::uniform_int_distribution<uint64_t>(0, count.total - size)(random)
+                         : 0;
+    songs = tunora_sim::CatalogSongsOf(scope, tunora_sim::SongField::kGenre, *genre, "",
+                                       static_cast<uint32_t>(start), static_cast<uint32_t>(size))
+                .rows;
+    std::shuffle(songs.begin(), songs.end(), random);
+  } else if (size > 0) {
+    songs = tunora_sim::CatalogRandomSongs(scope, static_cast<uint32_t>(size)).rows;
+  }
+  for (const tunora_sim::ListedSong& song : songs)
+    if (fits(song)) FillSong(list.Add("song"), song);
+}
+
+namespace {
+
+struct Window {
+  uint32_t offset, count;
+};
+
+Window WindowOf(const RestCall& call, const char* count, const char* offset) {
+  return Window{static_cast<uint32_t>(Clamped(call, offset, 0, kMaxOffset)),
+                static_cast<uint32_t>(Clamped(call, count, 20, kMaxListSize))};
+}
+
+// Everything, a page of each list: what sync clients ask with an empty query.
+void ListEverything(const tunora_sim::CatalogScope& scope, const Window& artists, const Window& albums,
+                    const Window& songs, RestNode& result) {
+  if (artists.count > 0) {
+    std::vector<tunora_sim::CatalogArtist> all = tunora_sim::CatalogArtists(scope);
+    for (size_t i = artists.offset; i < all.size() && i - artists.offset < artists.count; ++i)
+      FillArtist(result.Add("artist"), all[i]);
+  }
+  if (albums.count > 0)
+    for (const tunora_sim::CatalogAlbum& album :
+         tunora_sim::CatalogAlbums(scope, {}, albums.offset, albums.count).rows)
+      FillAlbum(result.Add("album"), album);
+  if (songs.count > 0)
+    for (const tunora_sim::ListedSong& song : tunora_sim::CatalogSongs(scope, songs.offset, songs.count).rows)
+      FillSong(result.Add("song"), song);
+}
+
+}  // namespace
+
+void Search3(const RestCall& call, RestNode& response) {
+  std::string query = call.Param("query").value_or("");
+  // Some apps send the empty query quoted.
+  if (query == "\"\"") query.clear();
+  if (query.size() > 200) throw RestError(kRestGeneric, "The query is longer than 200 bytes.");
+  Window artists = WindowOf(call, "artistCount", "artistOffset");
+  Window albums = WindowOf(call, "albumCount", "albumOffset");
+  Window songs = WindowOf(call, "songCount", "songOffset");
+  CheckMusicFolder(call);
+  RestNode& result = response.Child("searchResult3");
+  result.List("artist");
+  result.List("album");
+  result.List("song");
+  tunora_sim::CatalogScope scope = ScopeOf(call);
+  if (query.empty()) {
+    ListEverything(scope, artists, albums, songs, result);
+    return;
+  }
+  uint32_t most =
+      std::max({artists.offset + artists.count, albums.offset + albums.count, songs.offset + songs.count});
+  tunora_sim::CatalogMatches matches = tunora_sim::SearchCatalog(scope, query, most);
+  for (size_t i = artists.offset; i < matches.artists.size() && i - artists.offset < artists.count; ++i) {
+    std::optional<tunora_sim::CatalogArtist> artist =
+        tunora_sim::CatalogFindArtist(scope, matches.artists[i].value);
+    if (artist) FillArtist(result.Add("artist"), *artist);
+  }
+  // A name of several artists' albums is an album of each.
+  std::vector<tunora_sim::CatalogAlbum> found;
+  for (const tunora_sim::SongGroup& name : matches.albums) {
+    for (tunora_sim::CatalogAlbum& album : tunora_sim::CatalogAlbumsNamed(scope, name.value))
+      found.push_back(album);
+    if (found.size() >= albums.offset + albums.count) break;
+  }
+  for (size_t i = albums.offset; i < found.size() && i - albums.offset < albums.count; ++i)
+    FillAlbum(result.Add("album"), found[i]);
+  for (size_t i = songs.offset; i < matches.songs.size() && i - songs.offset < songs.count; ++i)
+    FillSong(result.Add("song"), matches.songs[i]);
+}
+
+}  // namespace tunora_web

@@ -1,0 +1,238 @@
+// getPlaylists, getPlaylist, createPlaylist, updatePlaylist and
+// deletePlaylist on the playlist files the page edits (playlist_files.h):
+// the same folders, locks and rules. An app sees the entries that play for
+// its user; songIndexToRemove counts those, as the app got them.
+#include "tunora_iphone.h"
+#include "web/cgi/frame/http_error.h"
+#include "web/cgi/playlists/playlist_files.h"
+#include "web/cgi/playlists/playlist_name.h"
+#include "web/cgi/songs/media_lookup.h"
+#include "web/cgi/songs/song_file.h"
+#include "web/cgi/subsonic/rest_endpoints.h"
+#include "web/cgi/subsonic/rest_items.h"
+#include "web/cgi/subsonic/rest_lookup.h"
+
+namespace tunora_web {
+namespace {
+
+// At most as many as the page adds at once.
+constexpr size_t kMaxAdded = 500;
+
+// The page's errors in the API's terms: a playlist that is not the user's
+// to see is not found; a refused name or change says why.
+template <typename Step>
+auto Translated(Step step) -> decltype(step()) {
+  try {
+    return step();
+  } catch (const HttpError& error) {
+    if (error.status() == 403 || error.status() == 404)
+      throw RestError(kRestNotFound, "There is no such playlist.");
+    if (error.status() == 400) throw RestError(kRestGeneric, error.what());
+    throw;
+  }
+}
+
+std::string ValueOf(const std::string& text) {
+  RestId id = RestIdOf(text, RestIdKind::kPlaylist);
+  if (!ParsePlaylistValue(id.name)) throw RestError(kRestNotFound, "There is no such playlist.");
+  return id.name;
+}
+
+// The entries that play for the user, each with its place in the file.
+struct Playable {
+  size_t index;
+  tunora_sim::ListedSong song;
+};
+
+std::vector<Playable> PlayableEntries(const std::string& user, const tunora_sim::CatalogScope& scope,
+                                      const PlaylistFile& playlist) {
+  std::vector<Playable> playable;
+  PlaylistEntries entries = playlist.ReadResolved();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    std::optional<SongFile> song = OpenPlaylistEntry(user, *entries[i]);
+    if (!song) continue;
+    std::optional<tunora_sim::ListedSong> listed = tunora_sim::CatalogFindSong(
+        scope, song->library() == SongLibrary::kPersonal ? user : "", song->record().ulID);
+    if (listed) playable.push_back(Playable{i, *listed});
+  }
+  return playable;
+}
+
+void FillPlaylist(RestNode& node, const std::string& user, const PlaylistId& id,
+                  const std::vector<Playable>& entries) {
+  uint64_t duration = 0;
+  for (const Playable& entry : entries) duration += entry.song.duration;
+  node.Set("id", PlaylistRestId(id.Value()))
+      .Set("name", id.name)
+      .Set("owner", id.shared() ? "" : user)
+      .Set("public", id.shared())
+      .Set("songCount", static_cast<Json::UInt64>(entries.size()))
+      .Set("duration", static_cast<Json::UInt64>(duration))
+      .Set("created", IsoTime(0))
+      .Set("changed", IsoTime(0));
+  if (!entries.empty())
+    node.Set("coverArt", SongRestId(!entries.front().song.owner.empty(), entries.front().song.id));
+}
+
+void FillPlaylistWithEntries(RestNode& node, const std::string& user, const tunora_sim::CatalogScope& scope,
+                             const PlaylistFile& playlist) {
+  std::vector<Playable> entries = PlayableEntries(user, scope, playlist);
+  FillPlaylist(node, user, playlist.id(), entries);
+  node.List("entry");
+  for (const Playable& entry : entries) FillSong(node.Add("entry"), entry.song);
+}
+
+// The songs to add, as media ids the user's libraries hold; error 70 for any other.
+PlaylistEntries SongsToAdd(const RestCall& call, const std::vector<std::string>& texts) {
+  if (texts.size() > kMaxAdded)
+    throw RestError(kRestGeneric, "At most " + std::to_string(kMaxAdded) + " songs are added at once.");
+  std::vector<std::string> ids;
+  for (const std::string& text : texts) ids.push_back(MediaIdOfSong(RestIdOf(text, RestIdKind::kSong)));
+  PlaylistEntries records;
+  if (ids.empty()) return records;
+  std::vector<MediaItem> items;
+  try {
+    items = ResolveMedia(call.user(), ids);
+  } catch (const HttpError&) {
+    throw RestError(kRestNotFound, "There is no such song in your music.");
+  }
+  for (MediaItem& item : items) {
+    item.record->pNext = nullptr;
+    records.push_back(std::move(item.record));
+  }
+  return records;
+}
+
+// The file's places of the entries the app counts, from the app's indexes.
+std::vector<size_t> PlacesToRemove(const RestCall& call, const std::vector<Playable>& playable) {
+  std::vector<size_t> places;
+  for (const std::string& text : call.Values("songIndexToRemove")) {
+    bool digits = !text.empty() && text.size() <= 9;
+    for (char c : text) digits = digits && c >= '0' && c <= '9';
+    if (!digits || std::stoul(text) >= playable.size())
+      throw RestError(kRestGeneric, "\"songIndexToRemove\" is the place of an entry, from 0 to " +
+                                        std::to_string(playable.empty() ? 0 : playable.size() - 1) + ".");
+    places.push_back(playable[std::stoul(text)].index);
+  }
+  std::sort(places.begin(), places.end());
+  places.erase(std::unique(places.begin(), places.end()), places.end());
+  return places;
+}
+
+// Appends songs and removes entries in one rewrite of the file, under its lock.
+void Change(const RestCall& call, PlaylistFile& playlist, const tunora_sim::CatalogScope& scope,
+            const std::vector<std::string>& added, bool replace) {
+  PlaylistEntries adding = SongsToAdd(call, added);
+  if (adding.empty() && call.Values("songIndexToRemove").empty() && !replace) return;
+  // The places the app counts are taken from the file as it is under the lock.
+  playlist.LockForEdit();
+  std::vector<size_t> removing = PlacesToRemove(call, PlayableEntries(call.user(), scope, playlist));
+  PlaylistEntries entries = playlist.ReadForEdit();
+  if (replace) {
+    entries.clear();
+  } else {
+    for (auto place = removing.rbegin(); place != removing.rend(); ++place)
+      if (*place < entries.size()) entries.erase(entries.begin() + static_cast<long>(*place));
+  }
+  if (entries.size() + adding.size() > kMaxPlaylistEntries)
+    throw RestError(kRestGeneric,
+                    "A playlist holds at most " + std::to_string(kMaxPlaylistEntries) + " songs.");
+  for (auto& record : adding) entries.push_back(std::move(record));
+  playlist.Write(entries);
+}
+
+}  // namespace
+
+void GetPlaylists(const RestCall& call, RestNode& response) {
+  std::optional<std::string> username = call.Param("username");
+  if (username && *username != call.user())
+    throw RestError(kRestNotAllowed, "Only your own playlists are listed.");
+  RestNode& list = response.Child("playlists");
+  list.List("playlist");
+  tunora_sim::CatalogScope scope = ScopeOf(call);
+  for (const PlaylistSummary& summary : ListPlaylists(call.user())) {
+    Translated([&] {
+      PlaylistFile playlist(call.user(), summary.id.Value());
+      FillPlaylist(list.Add("playlist"), call.user(), playlist.id(),
+                   PlayableEntries(call.user(), scope, playlist));
+      return 0;
+    });
+  }
+}
+
+void GetPlaylist(const RestCall& call, RestNode& response) {
+  std::string value = ValueOf(call.Required("id"));
+  Translated([&] {
+    PlaylistFile playlist(call.user(), value);
+    FillPlaylistWithEntries(response.Child("playlist"), call.user(), ScopeOf(call), playlist);
+    return 0;
+  });
+}
+
+// With name, a new personal playlist of the songs; with playlistId, that
+// playlist's songs replaced.
+void CreatePlaylist(const RestCall& call, RestNode& response) {
+  tunora_sim::CatalogScope scope = ScopeOf(call);
+  std::vector<std::string> songs = call.Values("songId");
+  std::optional<std::string> existing = call.Param("playlistId");
+  std::string value;
+  if (existing) {
+    value = ValueOf(*existing);
+    Translated([&] {
+      PlaylistFile playlist(call.user(), value);
+      Change(call, playlist, scope, songs, true);
+      return 0;
+    });
+  } else {
+    std::string name = call.Required("name");
+    Translated([&] {
+      CheckPlaylistName(name);
+      return 0;
+    });
+    SongsToAdd(call, songs);  // every id checked before anything is made
+    std::string path;
+    if (IPhoneCreateEmptyPlaylist(name, path, call.user(), 0) != TUNORA_PLAYLIST_CREATED)
+      throw RestError(kRestGeneric, "The playlist could not be created.");
+    std::optional<PlaylistId> id = PlaylistIdOfPath(call.user(), path);
+    if (!id) throw RestError(kRestGeneric, "The playlist could not be created.");
+    value = id->Value();
+    Translated([&] {
+      PlaylistFile playlist(call.user(), value);
+      Change(call, playlist, scope, songs, false);
+      return 0;
+    });
+  }
+  Translated([&] {
+    PlaylistFile playlist(call.user(), value);
+    FillPlaylistWithEntries(response.Child("playlist"), call.user(), scope, playlist);
+    return 0;
+  });
+}
+
+void UpdatePlaylist(const RestCall& call, RestNode&) {
+  std::string value = ValueOf(call.Required("playlistId"));
+  std::optional<std::string> name = call.Param("name");
+  tunora_sim::CatalogScope scope = ScopeOf(call);
+  Translated([&] {
+    PlaylistFile playlist(call.user(), value);
+    Change(call, playlist, scope, call.Values("songIdToAdd"), false);
+    if (name && *name != playlist.id().name) {
+      CheckPlaylistName(*name);
+      playlist.LockForEdit();
+      playlist.Rename(*name);
+    }
+    return 0;
+  });
+}
+
+void DeletePlaylist(const RestCall& call, RestNode&) {
+  std::string value = ValueOf(call.Required("id"));
+  Translated([&] {
+    PlaylistFile playlist(call.user(), value);
+    playlist.LockForEdit();
+    playlist.Delete();
+    return 0;
+  });
+}
+
+}  // namespace tunora_web
