@@ -108,7 +108,8 @@ static_assert(sizeof(float) == 4 && sizeof(double) == 8, "IEEE widths");
 // serialised by an exclusive flock(2) on "/tmp/tunora_iphone.user.lock",
 // which a call waits for about a minute at most. Both files are used only
 // while they are regular files of the effective user or root with a single
-// link; the session file is kept at mode 0600.
+// link, and both are kept at mode 0600: the lock file too, since flock works
+// on a descriptor opened for reading.
 
 // The CGI variables the session calls take the client address from, in this
 // order: the first entry of the forwarded-for list, else the client IP, else

@@ -18,7 +18,9 @@ namespace tunora {
 namespace {
 
 constexpr mode_t kSessionFileMode = 0600;
-constexpr mode_t kLockFileMode = 0644;
+// Not 0644: flock works on a descriptor opened for reading, so a lock file
+// that others may read is one that any local user can hold for good.
+constexpr mode_t kLockFileMode = 0600;
 constexpr int kLockAttempts = 601;
 constexpr useconds_t kLockPauseMicroseconds = 100000;
 
@@ -65,6 +67,11 @@ int GetClientAddress(char* buffer) {
 int BeginCriticalSection() {
   int fd = OpenOwnFile(kSessionLockPath, O_RDWR | O_CREAT, kLockFileMode);
   if (fd < 0) return -2;
+  // One made by an earlier version may still be open to everyone: from now
+  // on nobody else can open it. Root's file is left as root made it.
+  struct stat status;
+  if (fstat(fd, &status) == 0 && status.st_uid == geteuid() && (status.st_mode & 077) != 0)
+    fchmod(fd, kLockFileMode);
   // Polled rather than blocking, so that a stuck holder costs a request about
   // a minute and never hangs it.
   for (int attempt = 0; attempt < kLockAttempts; ++attempt) {

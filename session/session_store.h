@@ -17,7 +17,8 @@ namespace tunora {
 
 // One line per session.
 constexpr char kSessionFilePath[] = "/tmp/tunora_iphone.user";
-// Only its advisory lock matters: nothing is ever written to it.
+// Only its advisory lock matters: nothing is ever written to it. Created
+// with mode 0600, and set to it when it is ours and more open.
 constexpr char kSessionLockPath[] = "/tmp/tunora_iphone.user.lock";
 
 constexpr size_t kClientAddressSize = 32;  // at most 31 characters

@@ -1,7 +1,9 @@
 // The authorization check and logout.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -127,6 +129,47 @@ TEST_F(Authorization, FailsWithoutTheLockOrTheFile) {
   EXPECT_EQ(Check("Alice.Sess.01"), TUNORA_NOT_AUTHORIZED);
   EXPECT_EQ(VLIBCErrGet(), VLIBC_ERR_FILE_OPEN);
   EXPECT_EQ(TakeLogLines(), std::vector<std::string>{});
+}
+
+// A lock file that another account planted (one it may open, and so hold),
+// or a link, is never taken: the check and the logout fail with the
+// library's line and leave the session file as it is.
+TEST_F(Authorization, ALockFileThatIsNotOursIsNeverTaken) {
+  TUNORA_REQUIRE_ROOT();  // for another owner
+  const std::string target = "/tmp/lock-target";
+  struct Plant {
+    const char* label;
+    void (*make)(const std::string& target);
+    std::string kept;  // what stays as it was made
+    int mode;
+  };
+  const Plant plants[] = {
+      {"another account's, mode 0644",
+       [](const std::string&) {
+         close(open(kLockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+         ASSERT_EQ(chmod(kLockFile, 0644), 0);
+         ASSERT_EQ(chown(kLockFile, 4242, 4242), 0);
+       },
+       kLockFile, 0644},
+      {"a link to a file of ours",
+       [](const std::string& path) {
+         close(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+         ASSERT_EQ(symlink(path.c_str(), kLockFile), 0);
+       },
+       target, 0600},
+  };
+  const std::vector<std::string> failed = {"tunora_iphone (N) BeginCriticalSection Failed."};
+  for (const Plant& plant : plants) {
+    plant.make(target);
+    EXPECT_EQ(Check("Alice.Sess.01"), TUNORA_NOT_AUTHORIZED) << plant.label;
+    EXPECT_EQ(TakeLogLines(), failed) << plant.label;
+    EXPECT_EQ(TunoraIphoneLogout("Alice.Sess.01"), TUNORA_LOGOUT_FAILED) << plant.label;
+    EXPECT_EQ(TakeLogLines(), failed) << plant.label;
+    EXPECT_EQ(ReadLines(kSessionFile), kCheckedRecords) << plant.label;
+    EXPECT_EQ(ModeOf(plant.kept), plant.mode) << plant.label << ": left as it was";
+    unlink(kLockFile);
+    unlink(target.c_str());
+  }
 }
 
 // Logout.

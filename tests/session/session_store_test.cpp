@@ -122,7 +122,7 @@ TEST_F(SessionLock, HeldUntilTheDescriptorIsClosed) {
   int fd = tunora::BeginCriticalSection();
   umask(saved);
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(ModeOf(kLockFile), 0644);
+  EXPECT_EQ(ModeOf(kLockFile), 0600);
   EXPECT_EQ(fcntl(fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
   EXPECT_FALSE(OthersCanLock());
   close(fd);
@@ -153,6 +153,34 @@ TEST_F(SessionLock, GivesUpAfterTheFullBound) {
   EXPECT_GE(waited, 60.0) << "601 attempts, each followed by a 100 ms pause";
   EXPECT_LT(waited, 90.0);
   EXPECT_EQ(OpenDescriptors(), before) << "the lock file is closed again";
+}
+
+// flock works on a descriptor opened for reading: a lock file that another
+// account may read is one it can hold, and every session call then fails
+// after its minute. Ours is private from its first moment, and one of ours
+// an earlier version left open becomes private.
+TEST_F(SessionLock, NoOtherAccountCanOpenTheLockFile) {
+  TUNORA_REQUIRE_ROOT();  // to try as another account
+  auto othersCannotOpen = [](const char* label) {
+    tunora_test::ExpectChildPasses([label](tunora_test::ChildChecks& check) {
+      if (!check.True("became nobody", BecomeNobody())) return;
+      int fd = open(kLockFile, O_RDONLY | O_CLOEXEC);
+      check.Equal((std::string(label) + ": nobody opens it to read").c_str(), fd, -1);
+      if (fd >= 0) check.True("... yet cannot hold the lock", flock(fd, LOCK_EX | LOCK_NB) != 0);
+    });
+  };
+  int fd = tunora::BeginCriticalSection();
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_EQ(ModeOf(kLockFile), 0600);
+  othersCannotOpen("a new lock file");
+
+  ASSERT_EQ(chmod(kLockFile, 0644), 0);
+  fd = tunora::BeginCriticalSection();
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(ModeOf(kLockFile), 0600);
+  close(fd);
+  othersCannotOpen("an old lock file of mode 0644");
 }
 
 // Anything at the lock path that is not our own plain file.
