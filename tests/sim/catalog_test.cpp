@@ -67,6 +67,11 @@ TEST(CatalogUpgrade, AnOlderDatabaseGainsTheCatalogueWithItsSongs) {
   EXPECT_EQ(Values(tunora_sim::CatalogGroups(shared, tunora_sim::SongField::kArtist, 0, 10).rows),
             (std::vector<std::string>{"Ann:1", "Zoë:3"}));
   EXPECT_EQ(tunora_sim::CatalogSongs(shared, 0, 1).total, 4u);
+  // Albums (a name by an artist) come from the upgrade and from the new song alike.
+  std::vector<std::string> albums;
+  for (const tunora_sim::CatalogAlbum& album : tunora_sim::CatalogAlbums(shared, {}, 0, 10).rows)
+    albums.push_back(album.name + "/" + album.artist + ":" + std::to_string(album.songs));
+  EXPECT_EQ(albums, (std::vector<std::string>{"/Zoë:1", "Cold/Ann:1", "Live/Zoë:2"}));
 }
 
 TEST_F(Catalog, ARemovedUsersSongsLeaveEveryList) {
@@ -128,6 +133,95 @@ TEST_F(Catalog, PagesByTitleAddUpToTheWholeListAcrossLibraries) {
       EXPECT_EQ(joined, titles) << "pages of " << limit << " for '" << scope.personalOwner << "'";
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> AlbumNames(const std::vector<tunora_sim::CatalogAlbum>& albums) {
+  std::vector<std::string> names;
+  for (const tunora_sim::CatalogAlbum& album : albums) names.push_back(album.name + "/" + album.artist);
+  return names;
+}
+
+// Shared songs of two artists (one album name by both), and carol's
+// personal album: the lists of albums and artists, their ranges by year and
+// genre, and what a scope without carol's library sees.
+TEST_F(Catalog, AlbumsAreNamesByArtistsInEveryList) {
+  tunora_sim::UserSpec carol;
+  carol.name = "carol";
+  carol.personalLibrary = true;
+  tunora_sim::AddUser(carol);
+  struct Song {
+    const char* owner;
+    const char* album;
+    const char* artist;
+    const char* genre;
+    uint32_t year, duration;
+  } songs[] = {
+      {"", "Hits", "Ann", "Pop", 1999, 100},        {"", "Hits", "Ann", "Pop", 2001, 50},
+      {"", "Hits", "Bo", "Rock", 2005, 30},         {"", "Quiet", "Bo", "Jazz", 1980, 200},
+      {"carol", "Diary", "Carol", "Pop", 2020, 10},
+  };
+  for (const Song& given : songs) {
+    tunora_sim::SongSpec song;
+    song.owner = given.owner;
+    song.path = "/nowhere/" + std::string(given.album) + given.artist + std::to_string(given.year) + ".mp3";
+    song.title = given.album;
+    song.album = given.album;
+    song.artist = given.artist;
+    song.genre = given.genre;
+    song.year = given.year;
+    song.duration = given.duration;
+    tunora_sim::AddSong(song);
+  }
+  tunora_sim::CatalogScope shared, withCarol{"carol"};
+  using tunora_sim::AlbumOrder;
+  EXPECT_EQ(AlbumNames(tunora_sim::CatalogAlbums(withCarol, {}, 0, 10).rows),
+            (std::vector<std::string>{"Diary/Carol", "Hits/Ann", "Hits/Bo", "Quiet/Bo"}));
+  EXPECT_EQ(AlbumNames(tunora_sim::CatalogAlbums(shared, {}, 0, 10).rows),
+            (std::vector<std::string>{"Hits/Ann", "Hits/Bo", "Quiet/Bo"}));
+  // Pages of one add up to the whole list.
+  std::vector<std::string> paged;
+  for (uint32_t offset = 0; offset < 6; offset += 3)
+    for (const std::string& name : AlbumNames(tunora_sim::CatalogAlbums(withCarol, {}, offset, 3).rows))
+      paged.push_back(name);
+  EXPECT_EQ(paged, AlbumNames(tunora_sim::CatalogAlbums(withCarol, {}, 0, 10).rows));
+  EXPECT_EQ(AlbumNames(tunora_sim::CatalogAlbums(shared, {AlbumOrder::kByArtist, 0, 0, ""}, 0, 10).rows),
+            (std::vector<std::string>{"Hits/Ann", "Hits/Bo", "Quiet/Bo"}));
+  tunora_sim::AlbumQuery years{AlbumOrder::kByYear, 2000, 1970, ""};
+  EXPECT_EQ(AlbumNames(tunora_sim::CatalogAlbums(shared, years, 0, 10).rows),
+            (std::vector<std::string>{"Hits/Ann", "Quiet/Bo"}));
+  tunora_sim::AlbumQuery pop{AlbumOrder::kByGenre, 0, 0, "Pop"};
+  EXPECT_EQ(AlbumNames(tunora_sim::CatalogAlbums(withCarol, pop, 0, 10).rows),
+            (std::vector<std::string>{"Diary/Carol", "Hits/Ann"}));
+  EXPECT_EQ(tunora_sim::CatalogAlbums(shared, {AlbumOrder::kRandom, 0, 0, ""}, 0, 10).rows.size(), 3u);
+
+  std::optional<tunora_sim::CatalogAlbum> hits = tunora_sim::CatalogFindAlbum(shared, "Hits", "Ann");
+  ASSERT_TRUE(hits);
+  EXPECT_EQ(hits->songs, 2u);
+  EXPECT_EQ(hits->duration, 150u);
+  EXPECT_EQ(hits->year, 2001u);
+  EXPECT_EQ(tunora_sim::CatalogAlbumSongs(shared, "Hits", "Ann").size(), 2u);
+  EXPECT_FALSE(tunora_sim::CatalogFindAlbum(shared, "Diary", "Carol"));
+  EXPECT_TRUE(tunora_sim::CatalogAlbumSongs(shared, "Diary", "Carol").empty());
+  EXPECT_EQ(AlbumNames(tunora_sim::CatalogAlbumsNamed(shared, "Hits")),
+            (std::vector<std::string>{"Hits/Ann", "Hits/Bo"}));
+
+  std::vector<std::string> artists;
+  for (const tunora_sim::CatalogArtist& artist : tunora_sim::CatalogArtists(withCarol))
+    artists.push_back(artist.name + ":" + std::to_string(artist.albums) + "/" + std::to_string(artist.songs));
+  EXPECT_EQ(artists, (std::vector<std::string>{"Ann:1/2", "Bo:2/2", "Carol:1/1"}));
+  EXPECT_EQ(AlbumNames(tunora_sim::CatalogArtistAlbums(shared, "Bo")),
+            (std::vector<std::string>{"Hits/Bo", "Quiet/Bo"}));
+  EXPECT_FALSE(tunora_sim::CatalogFindArtist(shared, "Carol"));
+  std::vector<std::string> genres;
+  for (const tunora_sim::CatalogGenre& genre : tunora_sim::CatalogSongGenres(shared))
+    genres.push_back(genre.name + ":" + std::to_string(genre.albums) + "/" + std::to_string(genre.songs));
+  EXPECT_EQ(genres, (std::vector<std::string>{"Jazz:1/1", "Pop:1/2", "Rock:1/1"}));
+  EXPECT_FALSE(tunora_sim::CatalogFindSong(shared, "carol", 1));
+  EXPECT_TRUE(tunora_sim::CatalogFindSong(withCarol, "carol", 1));
 }
 
 }  // namespace
