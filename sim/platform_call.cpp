@@ -1,5 +1,6 @@
 #include "platform_call.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -12,10 +13,14 @@ namespace {
 
 std::mutex g_journalMutex;
 std::vector<std::string> g_journal;
+// Off until a test first takes the calls: a serving process never does, and
+// its journal would grow with every request it serves.
+std::atomic<bool> g_journalOn{false};
 
 }  // namespace
 
 std::vector<std::string> TakeCalls() {
+  g_journalOn = true;
   std::lock_guard<std::mutex> hold(g_journalMutex);
   std::vector<std::string> calls;
   calls.swap(g_journal);
@@ -25,6 +30,7 @@ std::vector<std::string> TakeCalls() {
 namespace detail {
 
 void JournalCall(const Call& call) {
+  if (!g_journalOn) return;
   try {
     std::lock_guard<std::mutex> hold(g_journalMutex);
     g_journal.push_back(call.line());

@@ -278,7 +278,9 @@ std::vector<Fault> ListFaults();
 // the parser's int pointer shows the value it points to. User ids print as
 // signed numbers, so (uid_t)-1 shows as -1. The error-state operations
 // (VLIBCErrGet, ...) are journaled too. The journal lives in memory only,
-// for tests; it is no state of the appliance.
+// for tests; it is no state of the appliance. It starts with the process's
+// first TakeCalls (which returns nothing then): a process that never asks,
+// such as a long-lived server, keeps no journal.
 std::vector<std::string> TakeCalls();
 
 // --- demo -----------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include "web/cgi/covers/cover_scaler_entry.h"
 #include "web/cgi/covers/picture_type.h"
+#include "web/cgi/frame/log.h"
 #include "web/cgi/frame/privileges.h"
 
 namespace tunora_web {
@@ -36,27 +37,26 @@ TunoraCoverScale LoadScaler() {
   static TunoraCoverScale scale = []() -> TunoraCoverScale {
     std::string path = ModulePath();
     if (path.empty()) {
-      fprintf(stderr, "getcover: cannot find the program's own folder: pictures go unscaled\n");
+      TUNORA_WEB_LOG("cannot find the program's own folder: pictures go unscaled");
       return nullptr;
     }
     // Opened first, then loaded through its descriptor: the program's folder
     // may be one only the web server's account reaches.
     int fd = OpenProgramFile(path.c_str());
     if (fd < 0) {
-      fprintf(stderr, "getcover: cannot load the cover scaler: %s: %s: pictures go unscaled\n", path.c_str(),
-              strerror(errno));
+      TUNORA_WEB_LOG("cannot load the cover scaler: %s: %s: pictures go unscaled", path.c_str(),
+                     strerror(errno));
       return nullptr;
     }
     void* module = dlopen(("/proc/self/fd/" + std::to_string(fd)).c_str(), RTLD_NOW | RTLD_LOCAL);
     close(fd);  // the loader keeps its own mapping
     if (module == nullptr) {
-      fprintf(stderr, "getcover: cannot load the cover scaler: %s: pictures go unscaled\n", dlerror());
+      TUNORA_WEB_LOG("cannot load the cover scaler: %s: pictures go unscaled", dlerror());
       return nullptr;
     }
     auto entry = reinterpret_cast<TunoraCoverScale>(dlsym(module, TUNORA_COVER_SCALER_ENTRY));
     if (entry == nullptr)
-      fprintf(stderr, "getcover: %s has no %s: pictures go unscaled\n", path.c_str(),
-              TUNORA_COVER_SCALER_ENTRY);
+      TUNORA_WEB_LOG("%s has no %s: pictures go unscaled", path.c_str(), TUNORA_COVER_SCALER_ENTRY);
     return entry;
   }();
   return scale;

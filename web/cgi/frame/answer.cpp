@@ -1,16 +1,22 @@
 #include "web/cgi/frame/answer.h"
 
 #include <json/writer.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <stdexcept>
 
 #include "web/cgi/frame/utf8_text.h"
 
 namespace tunora_web {
 namespace {
 
-bool g_started = false;
+Answer* g_current = nullptr;
+
+Answer& Current() {
+  if (g_current == nullptr) throw std::logic_error("no request is being answered");
+  return *g_current;
+}
 
 // Texts from the music library (tags, file names) are bytes as stored: made
 // valid UTF-8 before they go out, so every answer is valid JSON text.
@@ -87,22 +93,47 @@ std::string StatusText(int status) {
   }
 }
 
-void WriteHeader(const std::string& line) {
-  g_started = true;
-  fputs(line.c_str(), stdout);
-  fputs("\r\n", stdout);
+bool Answer::Put(const char* data, size_t size) {
+  if (broken_) return false;
+  if (size > 0 && !output_.Write(data, size)) broken_ = true;
+  return !broken_;
 }
 
-void EndHeaders() {
-  WriteHeader("X-Content-Type-Options: nosniff");
+void Answer::Header(const std::string& line) {
+  started_ = true;
+  Put(line.data(), line.size());
+  Put("\r\n", 2);
+}
+
+void Answer::EndHeaders() {
+  Header("X-Content-Type-Options: nosniff");
   // Answers of the programs are data, never a document: nothing in them
   // may run, load or be framed.
-  WriteHeader("Content-Security-Policy: default-src 'none'; frame-ancestors 'none'");
-  WriteHeader("Referrer-Policy: same-origin");
-  fputs("\r\n", stdout);
+  Header("Content-Security-Policy: default-src 'none'; frame-ancestors 'none'");
+  Header("Referrer-Policy: same-origin");
+  Put("\r\n", 2);
 }
 
-bool AnswerStarted() { return g_started; }
+bool Answer::Body(const char* data, size_t size) { return Put(data, size); }
+
+bool Answer::Flush() {
+  if (!broken_ && !output_.Flush()) broken_ = true;
+  return !broken_;
+}
+
+CurrentAnswer::CurrentAnswer(Answer& answer) : previous_(g_current) { g_current = &answer; }
+
+CurrentAnswer::~CurrentAnswer() { g_current = previous_; }
+
+void WriteHeader(const std::string& line) { Current().Header(line); }
+
+void EndHeaders() { Current().EndHeaders(); }
+
+bool AnswerStarted() { return Current().started(); }
+
+bool WriteBody(const char* data, size_t size) { return Current().Body(data, size); }
+
+bool FlushAnswer() { return Current().Flush(); }
 
 void WriteJson(int status, const Json::Value& body, const std::vector<std::string>& headers) {
   Json::StreamWriterBuilder builder;
@@ -119,8 +150,8 @@ void WriteJson(int status, const Json::Value& body, const std::vector<std::strin
   for (const std::string& line : headers) WriteHeader(line);
   EndHeaders();
   const char* method = getenv("REQUEST_METHOD");
-  if (method == nullptr || strcmp(method, "HEAD") != 0) fwrite(text.data(), 1, text.size(), stdout);
-  fflush(stdout);
+  if (method == nullptr || strcmp(method, "HEAD") != 0) WriteBody(text.data(), text.size());
+  FlushAnswer();
 }
 
 void WriteError(int status, const std::string& message, const std::vector<std::string>& headers) {

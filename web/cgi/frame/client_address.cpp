@@ -57,22 +57,21 @@ std::string ClientAddress() {
   return peer != nullptr ? peer : "";
 }
 
-void DecideClientAddress() {
-  const char* peer = getenv(SZ_REMOTE_ADDR_VARIABLE);
-  const char* trusted = getenv(kTrustedProxiesVariable);
-  const char* forwarded = getenv(SZ_FORWARDED_FOR_VARIABLE);
-  unsetenv(SZ_CLIENT_IP_VARIABLE);
-  if (peer == nullptr || trusted == nullptr || !IsListedAddress(peer, trusted) || forwarded == nullptr) {
-    unsetenv(SZ_FORWARDED_FOR_VARIABLE);
+void DecideClientAddress(Variables& variables) {
+  std::optional<std::string> peer = variables.Get(SZ_REMOTE_ADDR_VARIABLE);
+  std::optional<std::string> trusted = variables.Get(kTrustedProxiesVariable);
+  std::optional<std::string> forwarded = variables.Get(SZ_FORWARDED_FOR_VARIABLE);
+  variables.Unset(SZ_CLIENT_IP_VARIABLE);
+  if (!peer || !trusted || !IsListedAddress(*peer, *trusted) || !forwarded) {
+    variables.Unset(SZ_FORWARDED_FOR_VARIABLE);
     return;
   }
-  std::string list = forwarded;
-  size_t comma = list.rfind(',');
-  std::string own = Trimmed(comma == std::string::npos ? list : list.substr(comma + 1));
+  size_t comma = forwarded->rfind(',');
+  std::string own = Trimmed(comma == std::string::npos ? *forwarded : forwarded->substr(comma + 1));
   if (own.empty())
-    unsetenv(SZ_FORWARDED_FOR_VARIABLE);
+    variables.Unset(SZ_FORWARDED_FOR_VARIABLE);
   else
-    setenv(SZ_FORWARDED_FOR_VARIABLE, own.c_str(), 1);
+    variables.Set(SZ_FORWARDED_FOR_VARIABLE, own);
 }
 
 }  // namespace tunora_web

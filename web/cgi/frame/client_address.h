@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "web/cgi/frame/request_environment.h"
+
 namespace tunora_web {
 
 // Names the environment variable with the proxies trusted to report the
@@ -15,13 +17,15 @@ namespace tunora_web {
 constexpr char kTrustedProxiesVariable[] = "TUNORA_TRUSTED_PROXIES";
 
 // Unless REMOTE_ADDR is a trusted proxy, clears HTTP_X_FORWARDED_FOR and
-// HTTP_CLIENT_IP, so the library records the peer address. From a trusted
-// proxy, keeps only the last forwarded-for entry, the one the proxy itself
-// added (a client can send entries of its own in front of it), and clears
-// HTTP_CLIENT_IP, which no proxy of ours sets.
-void DecideClientAddress();
+// HTTP_CLIENT_IP of the request's variables, so the library records the
+// peer address. From a trusted proxy, keeps only the last forwarded-for
+// entry, the one the proxy itself added (a client can send entries of its
+// own in front of it), and clears HTTP_CLIENT_IP, which no proxy of ours
+// sets.
+void DecideClientAddress(Variables& variables);
 
-// The address the library records, once DecideClientAddress has run.
+// The address the library records, once the decided variables are the
+// process environment.
 std::string ClientAddress();
 
 // Whether address is one of the comma-separated list (compared as

@@ -11,41 +11,104 @@
 #include <stdexcept>
 #include <string>
 
+#include "web/cgi/frame/log.h"
+
 namespace tunora_web {
+namespace {
+
+constexpr uid_t kKeepUid = static_cast<uid_t>(-1);
+constexpr gid_t kKeepGid = static_cast<gid_t>(-1);
+
+// The process goes no further: its ids are not the ones it must have.
+[[noreturn]] void Fatal(const char* file, int line, const char* call) {
+  LogAt(file, line, "%s failed: %s; the program stops", call, strerror(errno));
+  _exit(1);
+}
+
+#define FATAL(call) Fatal(__FILE__, __LINE__, call)
+
+struct Ids {
+  uid_t real, effective, saved;
+};
+
+Ids UserIds() {
+  Ids ids{};
+  if (getresuid(&ids.real, &ids.effective, &ids.saved) != 0) FATAL("getresuid");
+  return ids;
+}
+
+}  // namespace
 
 void LowerPrivileges() {
-  const char* account = getenv("TUNORA_CGI_USER");
+  const char* account = getenv(kCgiUserVariable);
   if (account == nullptr || *account == '\0' || geteuid() != 0) return;
   struct passwd* entry = getpwnam(account);
-  if (entry == nullptr) throw std::runtime_error(std::string("no account named ") + account);
+  if (entry == nullptr) throw std::runtime_error(std::string("getpwnam: no account named ") + account);
   uid_t uid = entry->pw_uid;
   gid_t gid = entry->pw_gid;
   // Groups first: they can only be changed while the effective user is root.
-  if (setgroups(1, &gid) != 0 || setresgid(gid, gid, 0) != 0 || setresuid(uid, uid, 0) != 0)
-    throw std::runtime_error(std::string("cannot switch to the account ") + account + ": " + strerror(errno));
+  if (setgroups(1, &gid) != 0) FATAL("setgroups");
+  if (setresgid(gid, gid, 0) != 0) FATAL("setresgid");
+  if (setresuid(uid, uid, 0) != 0) FATAL("setresuid");
 }
+
+bool CanRaisePrivileges() {
+  Ids ids = UserIds();
+  return ids.saved == 0 && ids.effective != 0;
+}
+
+RaisedPrivileges::RaisedPrivileges() {
+  if (!CanRaisePrivileges()) return;
+  user_ = geteuid();
+  if (setresuid(kKeepUid, 0, kKeepUid) != 0) FATAL("setresuid (taking root back)");
+  raised_ = true;
+}
+
+RaisedPrivileges::~RaisedPrivileges() {
+  if (!raised_) return;
+  // Nothing may go on as the superuser.
+  if (setresuid(kKeepUid, user_, kKeepUid) != 0) FATAL("setresuid (restoring the account)");
+}
+
+void PermanentlyDropPrivileges() {
+  Ids ids = UserIds();
+  if (ids.saved != 0 || ids.effective == 0) return;
+  gid_t group = getegid();
+  if (setresgid(group, group, group) != 0) FATAL("setresgid");
+  if (setresuid(ids.effective, ids.effective, ids.effective) != 0) FATAL("setresuid");
+  // As OpenSSH does: a drop that root could undo is no drop.
+  if (setresuid(kKeepUid, 0, kKeepUid) == 0) {
+    errno = EPERM;
+    FATAL("setresuid (root could be taken back after the drop)");
+  }
+  gid_t real = 0, effective = 0, saved = 0;
+  if (getresgid(&real, &effective, &saved) != 0) FATAL("getresgid");
+  if (real != group || effective != group || saved != group) {
+    errno = EPERM;
+    FATAL("setresgid (the saved group stayed)");
+  }
+}
+
+EffectiveIds CurrentEffectiveIds() { return {geteuid(), getegid()}; }
 
 bool GiveFileTo(int fd, uid_t owner, gid_t group) {
   if (fchown(fd, owner, group) == 0) return true;
-  uid_t real, effective, saved;
-  if (getresuid(&real, &effective, &saved) != 0 || saved != 0 || effective == 0) return false;
-  if (setresuid(static_cast<uid_t>(-1), 0, static_cast<uid_t>(-1)) != 0) return false;
-  bool given = fchown(fd, owner, group) == 0;
-  // Nothing may go on as the superuser.
-  if (setresuid(static_cast<uid_t>(-1), effective, static_cast<uid_t>(-1)) != 0) abort();
-  return given;
+  RaisedPrivileges root;
+  if (!root.raised()) return false;
+  return fchown(fd, owner, group) == 0;
 }
 
 int OpenProgramFile(const char* path) {
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd >= 0 || errno != EACCES) return fd;
-  uid_t real, effective, saved;
-  if (getresuid(&real, &effective, &saved) != 0 || saved != 0 || effective == 0) return -1;
-  if (setresuid(static_cast<uid_t>(-1), 0, static_cast<uid_t>(-1)) != 0) return -1;
-  fd = open(path, O_RDONLY | O_CLOEXEC);
-  int error = errno;
-  // Nothing may go on as the superuser.
-  if (setresuid(static_cast<uid_t>(-1), effective, static_cast<uid_t>(-1)) != 0) abort();
+  int error = EACCES;
+  {
+    RaisedPrivileges root;
+    if (root.raised()) {
+      fd = open(path, O_RDONLY | O_CLOEXEC);
+      error = errno;
+    }
+  }
   errno = error;
   return fd;
 }

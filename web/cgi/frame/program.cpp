@@ -1,6 +1,6 @@
 #include "web/cgi/frame/program.h"
 
-#include <stdio.h>
+#include <unistd.h>
 
 #include <exception>
 
@@ -8,39 +8,52 @@
 #include "web/cgi/frame/client_address.h"
 #include "web/cgi/frame/host_check.h"
 #include "web/cgi/frame/http_error.h"
+#include "web/cgi/frame/log.h"
 #include "web/cgi/frame/privileges.h"
+#include "web/cgi/frame/request_environment.h"
+#include "web/cgi/frame/request_state.h"
+#include "web/cgi/frame/serve_request.h"
+#include "web/cgi/frame/standard_streams.h"
 
 namespace tunora_web {
-namespace {
 
-// Standard error reaches the web server's error log.
-void LogProblem(const char* what) {
-  fprintf(stderr, "%s: %s\n", Request::Variable("SCRIPT_NAME").c_str(), what);
-}
-
-}  // namespace
-
-int RunProgram(const std::function<void(const Request&)>& handler) {
+bool ServeRequest(const Handler& handler, SavedRoot savedRoot, const Variables& variables,
+                  cgicc::CgiInput& input, AnswerOutput& output) {
+  ForgetRequestState();
+  Variables decided = variables;
+  DecideClientAddress(decided);
+  InstallEnvironment(decided);
+  Answer answer(output);
+  CurrentAnswer current(answer);
   try {
     LowerPrivileges();
-    DecideClientAddress();
+    if (savedRoot == SavedRoot::kDrop) PermanentlyDropPrivileges();
     RequireOwnHost();
-    Request request;
+    Request request(input);
     handler(request);
-    return 0;
+    // A client that went away is no fault of the program.
+    answer.Flush();
+    return true;
   } catch (const HttpError& error) {
-    if (AnswerStarted()) {
-      LogProblem(error.what());
-      return 1;
+    if (answer.started()) {
+      TUNORA_WEB_LOG("%s", error.what());
+      return false;
     }
     WriteError(error.status(), error.what(), error.headers());
-    return 0;
+    return true;
   } catch (const std::exception& error) {
-    LogProblem(error.what());
-    if (AnswerStarted()) return 1;
+    TUNORA_WEB_LOG("%s", error.what());
+    if (answer.started()) return false;
     WriteError(500, "The music server could not answer this request.");
-    return 0;
+    return true;
   }
+}
+
+int RunProgram(const Handler& handler, SavedRoot savedRoot) {
+  Variables started(environ);
+  StandardInput input;
+  StandardOutput output;
+  return ServeRequest(handler, savedRoot, started, input, output) ? 0 : 1;
 }
 
 }  // namespace tunora_web

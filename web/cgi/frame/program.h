@@ -1,6 +1,11 @@
-// The frame of every CGI program: lower the privileges, decide the client
-// address, refuse a foreign Host, read the request, run the program's
-// handler, and turn what it throws into an error answer.
+// The frame of every program of the front end: lower the privileges, give
+// the request its own environment and answer, decide the client address,
+// refuse a foreign Host, read the request, run the program's handler, and
+// turn what it throws into an error answer.
+//
+// The same program runs as a CGI program (one request, then exit) or as a
+// long-lived FastCGI worker (one request after another, nothing carried
+// from one to the next), whichever way the web server started it.
 #ifndef TUNORA_WEB_PROGRAM_H
 #define TUNORA_WEB_PROGRAM_H
 
@@ -10,8 +15,17 @@
 
 namespace tunora_web {
 
-// The program's exit code: 0 when an answer was written.
-int RunProgram(const std::function<void(const Request&)>& handler);
+using Handler = std::function<void(const Request&)>;
+
+// Whether the program needs the superuser back after its start (the saved
+// user id 0, see privileges.h): the playlist folders' file steps, getcover's
+// module in a folder the account cannot reach. A program that needs none
+// gives it up for good before its first request.
+enum class SavedRoot { kKeep, kDrop };
+
+// Serves the requests; the process's exit code (0 when every answer was
+// written).
+int RunProgram(const Handler& handler, SavedRoot savedRoot = SavedRoot::kKeep);
 
 }  // namespace tunora_web
 

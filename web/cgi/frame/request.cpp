@@ -22,14 +22,14 @@ long ContentLength() {
 
 }  // namespace
 
-Request::Request() {
+Request::Request(cgicc::CgiInput& input) {
   method_ = Variable("REQUEST_METHOD");
   pathInfo_ = Variable("PATH_INFO");
   long length = ContentLength();
   if (length < 0) throw HttpError(400, "The request's length is not a number.");
   if (length > kMaxBodyBytes)
     throw HttpError(413, "The request is too large (at most " + std::to_string(kMaxBodyBytes) + " bytes).");
-  cgi_ = std::make_unique<cgicc::Cgicc>();
+  cgi_ = std::make_unique<cgicc::Cgicc>(&input);
 }
 
 std::optional<std::string> Request::Param(const std::string& name) const {

@@ -1,5 +1,5 @@
-// One CGI request as the programs see it: method, parameters, cookies and
-// the request headers lighttpd passes on, parsed by GNU cgicc.
+// One request as the programs see it: method, parameters, cookies and the
+// request headers the web server passes on, parsed by GNU cgicc.
 #ifndef TUNORA_WEB_REQUEST_H
 #define TUNORA_WEB_REQUEST_H
 
@@ -18,9 +18,10 @@ constexpr long kMaxBodyBytes = 64 * 1024;
 
 class Request {
  public:
-  // Reads the CGI environment and, for a POST, the body from standard
-  // input. A body over kMaxBodyBytes is refused (413) before it is read.
-  Request();
+  // Reads the request's variables and, for a POST, its body through input
+  // (the frame's, for a CGI program or a worker's request). A body over
+  // kMaxBodyBytes is refused (413) before it is read.
+  explicit Request(cgicc::CgiInput& input);
 
   const std::string& method() const { return method_; }
   const std::string& pathInfo() const { return pathInfo_; }
@@ -36,7 +37,8 @@ class Request {
 
   std::optional<std::string> Cookie(const std::string& name) const;
 
-  // A CGI variable, empty when unset.
+  // A variable of the request (the process environment while it is
+  // served), empty when unset.
   static std::string Variable(const char* name);
 
  private:

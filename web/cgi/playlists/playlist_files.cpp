@@ -17,6 +17,7 @@
 #include "platform/music_library.h"
 #include "platform/system_sdk.h"
 #include "web/cgi/frame/http_error.h"
+#include "web/cgi/frame/log.h"
 #include "web/cgi/frame/privileges.h"
 #include "web/cgi/playlists/playlist_name.h"
 
@@ -401,7 +402,7 @@ void PlaylistFile::Register(int fd) const {
                    ? VANOPlaylistDBSave(record.get())
                    : PersonalLibraryInfoDBSave(VANO_PERSONAL_LIBRARY_PLAYLIST, record.get(), userId_);
   // The file is right either way; the database catches up at its next scan.
-  if (result == -1) fprintf(stderr, "playlist.cgi: the music database did not register %s\n", Path().c_str());
+  if (result == -1) TUNORA_WEB_LOG("the music database did not register %s", Path().c_str());
 }
 
 }  // namespace tunora_web

@@ -55,8 +55,8 @@ void GetCover(const Request& request) {
   // A personal cover must not outlive the session in the phone's cache.
   WriteHeader("Cache-Control: no-store");
   EndHeaders();
-  if (!IsHead(request)) fwrite(picture.bytes.data(), 1, picture.bytes.size(), stdout);
-  fflush(stdout);
+  if (!IsHead(request)) WriteBody(picture.bytes.data(), picture.bytes.size());
+  FlushAnswer();
 }
 
 }  // namespace

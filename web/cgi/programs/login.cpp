@@ -1,6 +1,5 @@
 // POST login.cgi (user, password): the library's login, whose cookie line
 // becomes a header of this answer.
-#include <stdio.h>
 #include <stdlib.h>
 
 #include "platform/system_sdk.h"
@@ -8,6 +7,7 @@
 #include "web/cgi/frame/answer.h"
 #include "web/cgi/frame/client_address.h"
 #include "web/cgi/frame/http_error.h"
+#include "web/cgi/frame/library_header_lines.h"
 #include "web/cgi/frame/program.h"
 #include "web/cgi/session/login_pace.h"
 #include "web/cgi/session/login_throttle.h"
@@ -62,11 +62,12 @@ void Login(const Request& request) {
 
   // The library reports a created session through "id"; start without one.
   unsetenv("id");
-  // The library's cookie line opens the header block (stdout, as ours);
-  // the status and the rest follow.
+  // The library prints its cookie line itself: it becomes a header of the
+  // answer.
   _LOGIN_REC record{user.c_str(), password.c_str(), nullptr, 0};
   LoginLockQueue turnstile;
-  int result = TunoraIphoneLogin(&record);
+  int result = TUNORA_LOGIN_ERROR;
+  std::vector<std::string> cookie = HeaderLinesPrintedBy([&] { result = TunoraIphoneLogin(&record); });
   // Held on through the new session's check below, which then needs no
   // second wait in the queue.
   turnstile.Settle();
@@ -98,7 +99,7 @@ void Login(const Request& request) {
   }
   LimitSessions(session.name, sessionId);
   turnstile.Leave();
-  WriteJson(200, UserJson(session));
+  WriteJson(200, UserJson(session), cookie);
 }
 
 }  // namespace

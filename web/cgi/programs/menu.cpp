@@ -41,4 +41,4 @@ void Menu(const Request& request) {
 }  // namespace
 }  // namespace tunora_web
 
-int main() { return tunora_web::RunProgram(tunora_web::Menu); }
+int main() { return tunora_web::RunProgram(tunora_web::Menu, tunora_web::SavedRoot::kDrop); }

@@ -52,4 +52,4 @@ void Search(const Request& request) {
 }  // namespace
 }  // namespace tunora_web
 
-int main() { return tunora_web::RunProgram(tunora_web::Search); }
+int main() { return tunora_web::RunProgram(tunora_web::Search, tunora_web::SavedRoot::kDrop); }

@@ -16,4 +16,4 @@ void Session(const Request& request) {
 }  // namespace
 }  // namespace tunora_web
 
-int main() { return tunora_web::RunProgram(tunora_web::Session); }
+int main() { return tunora_web::RunProgram(tunora_web::Session, tunora_web::SavedRoot::kDrop); }

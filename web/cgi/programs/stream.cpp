@@ -3,9 +3,11 @@
 // offset gives for that playing time.
 #include <errno.h>
 #include <math.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "tunora_iphone.h"
 #include "web/cgi/frame/answer.h"
@@ -31,17 +33,16 @@ double ParseSeconds(const std::string& text) {
 }
 
 void SendBytes(int fd, int64_t first, int64_t last) {
-  static char buffer[64 * 1024];
+  std::vector<char> buffer(64 * 1024);
   for (int64_t at = first; at <= last;) {
-    size_t want = static_cast<size_t>(std::min<int64_t>(sizeof buffer, last - at + 1));
-    ssize_t got = pread(fd, buffer, want, at);
+    size_t want = static_cast<size_t>(std::min<int64_t>(buffer.size(), last - at + 1));
+    ssize_t got = pread(fd, buffer.data(), want, at);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) throw std::runtime_error("the song's file ended early");
-    if (fwrite(buffer, 1, static_cast<size_t>(got), stdout) != static_cast<size_t>(got))
-      return;  // the player went away
+    if (!WriteBody(buffer.data(), static_cast<size_t>(got))) return;  // the player went away
     at += got;
   }
-  fflush(stdout);
+  FlushAnswer();
 }
 
 void Stream(const Request& request) {
@@ -88,4 +89,4 @@ void Stream(const Request& request) {
 }  // namespace
 }  // namespace tunora_web
 
-int main() { return tunora_web::RunProgram(tunora_web::Stream); }
+int main() { return tunora_web::RunProgram(tunora_web::Stream, tunora_web::SavedRoot::kDrop); }

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "web/cgi/frame/http_error.h"
+#include "web/cgi/frame/log.h"
 #include "web/cgi/state/state_folder.h"
 
 namespace tunora_web {
@@ -108,8 +109,8 @@ class StateFile {
     // A long-lived worker must not keep the descriptor of a refused file.
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
-    syslog(LOG_AUTH | LOG_ERR, "tunora-web: the login throttle's file %s cannot be used; logins refused",
-           StatePath().c_str());
+    TUNORA_WEB_RECORD(LOG_AUTH | LOG_ERR, "the login throttle's file %s cannot be used; logins refused",
+                      StatePath().c_str());
     throw HttpError(503, "Logins cannot be checked just now; please try again later.");
   }
 
@@ -180,13 +181,13 @@ void LoginThrottle::Failed() const {
     long account = CountFailure(entries[AccountKey(user_, address_)], now, kFailuresPerAccount);
     long address = CountFailure(entries[AddressKey(address_)], now, kFailuresPerAddress);
     if (account > 0)
-      syslog(LOG_AUTH | LOG_NOTICE,
-             "tunora-web: logins of \"%s\" from %s throttled for %ld s after %ld failures",
-             Printable(user_).c_str(), Printable(address_).c_str(), account,
-             entries[AccountKey(user_, address_)].failures);
+      TUNORA_WEB_RECORD(LOG_AUTH | LOG_NOTICE,
+                        "logins of \"%s\" from %s throttled for %ld s after %ld failures",
+                        Printable(user_).c_str(), Printable(address_).c_str(), account,
+                        entries[AccountKey(user_, address_)].failures);
     if (address > 0)
-      syslog(LOG_AUTH | LOG_NOTICE, "tunora-web: logins from %s throttled for %ld s after %ld failures",
-             Printable(address_).c_str(), address, entries[AddressKey(address_)].failures);
+      TUNORA_WEB_RECORD(LOG_AUTH | LOG_NOTICE, "logins from %s throttled for %ld s after %ld failures",
+                        Printable(address_).c_str(), address, entries[AddressKey(address_)].failures);
   });
 }
 

@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <stdio.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,6 +11,8 @@
 
 #include <string>
 
+#include "web/cgi/frame/log.h"
+#include "web/cgi/frame/request_state.h"
 #include "web/cgi/state/log_interval.h"
 #include "web/cgi/state/state_folder.h"
 
@@ -40,15 +41,13 @@ constexpr std::chrono::milliseconds kLoginMargin{5};
 // minute, not one a request.
 LogInterval g_logInterval{"session-lock-queue.logged", std::chrono::minutes(1)};
 
-// Standard error reaches the web server's error log. The login logs from a
-// second thread while the library sets variables: no getenv, no strerror.
+// The login logs from a second thread while the library sets variables:
+// no getenv, no strerror (the log call uses neither).
 void Log(const char* what, const char* detail) {
   if (!g_logInterval.Due()) return;
-  fprintf(
-      stderr,
-      "%s: session lock queue %s/%s: %s%s%s; the library's own lock poll follows (logged once a minute)\n",
-      program_invocation_short_name, StateFolderPath().c_str(), kSessionLockQueueFile, what,
-      detail[0] != '\0' ? ": " : "", detail);
+  TUNORA_WEB_LOG(
+      "session lock queue %s/%s: %s%s%s; the library's own lock poll follows (logged once a minute)",
+      StateFolderPath().c_str(), kSessionLockQueueFile, what, detail[0] != '\0' ? ": " : "", detail);
 }
 
 std::string ErrorText(int error) {
@@ -60,6 +59,9 @@ void Wake(int) {}
 
 // Whether a SessionLockQueue of this process is through now.
 std::atomic<bool> g_through{false};
+// A request that ended with the queue's object still alive cannot have left
+// the next one "through".
+const ForgottenEachRequest kForgetThrough([] { g_through = false; });
 
 // The file of ours, or -1: never through a link, never a file someone else
 // planted (another owner, another kind, more than one name).
