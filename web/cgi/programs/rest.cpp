@@ -3,10 +3,9 @@
 // GET or POST with a form body; f=json answers JSON, anything else XML. An
 // endpoint fills one tree (or answers with media); this file only checks
 // the call, and writes what the endpoint gives.
-#include <stdio.h>
-
 #include "web/cgi/frame/answer.h"
 #include "web/cgi/frame/http_error.h"
+#include "web/cgi/frame/log.h"
 #include "web/cgi/frame/program.h"
 #include "web/cgi/subsonic/rest_auth.h"
 #include "web/cgi/subsonic/rest_endpoints.h"
@@ -50,8 +49,8 @@ void WriteTree(const RestNode& root, bool json) {
   WriteHeader("Cache-Control: no-store");
   WriteHeader("Content-Length: " + std::to_string(text.size()));
   EndHeaders();
-  if (Request::Variable("REQUEST_METHOD") != "HEAD") fwrite(text.data(), 1, text.size(), stdout);
-  fflush(stdout);
+  if (Request::Variable("REQUEST_METHOD") != "HEAD") WriteBody(text.data(), text.size());
+  FlushAnswer();
 }
 
 void WriteFailure(const RestError& error, bool json) {
@@ -64,9 +63,8 @@ void WriteMedia(const MediaAnswer& answer, bool head) {
   WriteHeader("Status: " + StatusText(answer.status));
   for (const std::string& line : answer.headers) WriteHeader(line);
   EndHeaders();
-  if (!head && answer.body)
-    answer.body([](const char* data, size_t size) { return fwrite(data, 1, size, stdout) == size; });
-  fflush(stdout);
+  if (!head && answer.body) answer.body([](const char* data, size_t size) { return WriteBody(data, size); });
+  FlushAnswer();
 }
 
 // The client's name and protocol version, as its log line gives them.
@@ -77,8 +75,8 @@ void LogCall(const std::string& endpoint, const RestCall& call) {
     if (static_cast<unsigned char>(c) < 0x20) c = '?';
   for (char& c : version)
     if (static_cast<unsigned char>(c) < 0x20) c = '?';
-  fprintf(stderr, "rest: %s by %s, client \"%s\", version %s\n", endpoint.c_str(),
-          call.user().empty() ? "-" : call.user().c_str(), client.c_str(), version.c_str());
+  TUNORA_WEB_LOG("%s by %s, client \"%s\", version %s", endpoint.c_str(),
+                 call.user().empty() ? "-" : call.user().c_str(), client.c_str(), version.c_str());
 }
 
 void Rest(const Request& request) {
