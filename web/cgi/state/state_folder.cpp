@@ -2,13 +2,14 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <mutex>
+
+#include "web/cgi/frame/log.h"
 
 namespace tunora_web {
 namespace {
@@ -66,10 +67,8 @@ int StateFolder() {
   std::string why;
   g_fd = OpenStateFolder(g_path, why);
   if (g_fd < 0 && !g_refusalLogged) {
-    // Standard error reaches the web server's error log.
-    fprintf(stderr,
-            "%s: the state folder %s cannot be used: %s; it must be a folder of this account of mode 0700\n",
-            program_invocation_short_name, g_path.c_str(), why.c_str());
+    TUNORA_WEB_LOG("the state folder %s cannot be used: %s; it must be a folder of this account of mode 0700",
+                   g_path.c_str(), why.c_str());
     g_refusalLogged = true;
   }
   return g_fd;
