@@ -64,7 +64,7 @@ TEST_F(PlaylistEdits, AddMoveRemoveRenameDelete) {
   EXPECT_EQ(value, "library/alice/Edits");
   std::string file = PersonalFolder() + "/Edits.m3u";
   // What a killed edit leaves behind goes at the next edit.
-  std::string leftover = PersonalFolder() + "/.tunora-edit-0000000000000000.tmp";
+  std::string leftover = PersonalFolder() + "/.tunora-tmp-0000000000000000";
   WriteText(leftover, "#EXTM3U\n");
 
   CgiAnswer added =

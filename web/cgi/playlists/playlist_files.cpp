@@ -1,12 +1,10 @@
 #include "web/cgi/playlists/playlist_files.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,6 +12,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "host/file_replacement.h"
+#include "host/folder_entries.h"
 #include "platform/music_library.h"
 #include "platform/system_sdk.h"
 #include "web/cgi/frame/http_error.h"
@@ -29,7 +29,6 @@ constexpr char kSharedMusicLink[] = "/var/services/music";
 constexpr char kFolderName[] = "playlists";
 constexpr char kSuffix[] = ".m3u";
 constexpr size_t kSuffixSize = sizeof kSuffix - 1;
-constexpr char kTempPrefix[] = ".tunora-edit-";
 constexpr size_t kPathSize = 4096;
 constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;
 // How long an edit waits for another edit of the same folder.
@@ -98,93 +97,36 @@ std::vector<Folder> FoldersOf(const std::string& user) {
 }
 
 // The folder itself, never a link put in its place.
-int OpenFolder(const std::string& path) {
-  return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
+int OpenFolder(const std::string& path) { return tunora_host::OpenFolder(AT_FDCWD, path.c_str()); }
 
 bool IsPlaylistFileAt(int folderFd, const std::string& fileName) {
   struct stat status;
   return fstatat(folderFd, fileName.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode);
 }
 
-// The music library's list, copied record by record and released whole.
-PlaylistEntries Parse(uid_t userId, const std::string& path, bool resolve) {
-  int count = 0;
-  _PLAYLIST_REC* list = VANOPlaylistParseByPath(userId, path.c_str(), 0, &count, 0, 0, "*", resolve ? 1 : 0);
-  PlaylistEntries entries;
-  for (const _PLAYLIST_REC* record = list; record != nullptr; record = record->pNext) {
-    entries.push_back(std::make_unique<_PLAYLIST_REC>(*record));
-    entries.back()->pNext = nullptr;
-  }
-  if (list != nullptr) VANOPlaylistRecFree(list);
-  return entries;
+// Whose playlist files are taken: a personal folder is open to every local
+// user, so only its user's own files (written over the file share) besides
+// the programs' and root's; the shared one's files are everyone's anyway.
+tunora_host::OwnerRule OwnersOf(PlaylistPlace place, uid_t userId) {
+  return place == PlaylistPlace::kShared ? tunora_host::OwnerRule::Anyone()
+                                         : tunora_host::OwnerRule::OwnOr(userId);
 }
 
-// The lines of an M3U text that name entries: neither blank nor comments.
-// The music library's parser must give back as many before a rewrite.
-size_t EntryLines(const std::string& text) {
-  size_t count = 0;
-  size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    size_t first = text.find_first_not_of(" \t\r", start);
-    if (first < end && text[first] != '#') ++count;
-    start = end + 1;
-  }
-  return count;
+// The entries of fileName in the folder, read through one checked
+// descriptor; nothing when it is no plain file of owners or does not parse.
+std::optional<PlaylistEntries> ReadEntries(int folderFd, const std::string& folderPath,
+                                           const std::string& fileName, const tunora_host::OwnerRule& owners,
+                                           uid_t userId, bool resolve, EntryCheck check,
+                                           struct stat* status) {
+  tunora_host::PlainFile file = tunora_host::OpenPlainFile(folderFd, fileName.c_str(), O_RDONLY, owners);
+  std::string text;
+  if (!file || !tunora_host::ReadAll(file.fd(), text, kMaxFileBytes)) return std::nullopt;
+  if (status != nullptr) *status = file.status();
+  return ParsePlaylistText(userId, text, folderPath, resolve, check);
 }
 
-bool ReadText(int folderFd, const std::string& fileName, std::string& text) {
-  int fd = openat(folderFd, fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat status;
-  bool ok = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-            static_cast<size_t>(status.st_size) <= kMaxFileBytes;
-  text.clear();
-  char chunk[65536];
-  while (ok) {
-    ssize_t got = read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      ok = got == 0;
-      break;
-    }
-    text.append(chunk, static_cast<size_t>(got));
-    ok = text.size() <= kMaxFileBytes;
-  }
-  close(fd);
-  return ok;
-}
-
-std::string TempName() {
-  unsigned char bytes[8];
-  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
-    throw std::runtime_error("no random bytes from the kernel");
-  std::string name = kTempPrefix;
-  char hex[3];
-  for (unsigned char byte : bytes) {
-    snprintf(hex, sizeof hex, "%02x", byte);
-    name += hex;
-  }
-  return name + ".tmp";
-}
-
-// Edits take the folder's lock, so a temporary file found while holding it
-// is what a killed edit left behind.
-void RemoveLeftovers(int folderFd) {
-  int fd = dup(folderFd);
-  if (fd < 0) return;
-  DIR* dir = fdopendir(fd);
-  if (dir == nullptr) {
-    close(fd);
-    return;
-  }
-  std::vector<std::string> leftovers;
-  while (struct dirent* entry = readdir(dir))
-    if (strncmp(entry->d_name, kTempPrefix, sizeof kTempPrefix - 1) == 0) leftovers.push_back(entry->d_name);
-  closedir(dir);
-  for (const std::string& name : leftovers) unlinkat(folderFd, name.c_str(), 0);
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // The new file keeps the old one's mode, owner and group, so those who could
@@ -246,14 +188,14 @@ std::vector<PlaylistSummary> ListPlaylists(const std::string& user) {
   std::vector<PlaylistSummary> playlists;
   for (const Folder& folder : FoldersOf(user)) {
     int fd = OpenFolder(folder.path);
+    std::vector<tunora_host::FolderEntry> entries;
     if (fd < 0) continue;
-    DIR* dir = fdopendir(fd);
-    if (dir == nullptr) {
+    if (!tunora_host::ListFolder(fd, entries)) {
       close(fd);
       continue;
     }
-    while (struct dirent* entry = readdir(dir)) {
-      std::string fileName = entry->d_name;
+    for (const tunora_host::FolderEntry& entry : entries) {
+      const std::string& fileName = entry.name;
       if (fileName.size() <= kSuffixSize ||
           fileName.compare(fileName.size() - kSuffixSize, kSuffixSize, kSuffix) != 0)
         continue;
@@ -261,11 +203,15 @@ std::vector<PlaylistSummary> ListPlaylists(const std::string& user) {
       summary.id.place = folder.place;
       summary.id.owner = folder.place == PlaylistPlace::kShared ? "" : user;
       summary.id.name = fileName.substr(0, fileName.size() - kSuffixSize);
-      if (!IsPlaylistName(summary.id.name) || !IsPlaylistFileAt(dirfd(dir), fileName)) continue;
-      summary.count = Parse(userId, folder.path + "/" + fileName, false).size();
+      if (!IsPlaylistName(summary.id.name)) continue;
+      std::optional<PlaylistEntries> read =
+          ReadEntries(fd, folder.path, fileName, OwnersOf(folder.place, userId), userId, false,
+                      EntryCheck::kSome, nullptr);
+      if (!read) continue;
+      summary.count = read->size();
       playlists.push_back(summary);
     }
-    closedir(dir);
+    close(fd);
   }
   auto key = [](const PlaylistSummary& summary) {
     std::string lower = summary.id.name;
@@ -291,6 +237,7 @@ PlaylistFile::PlaylistFile(const std::string& user, const std::string& value) : 
     throw HttpError(400, "There is no such playlist.");
   }
   userId_ = GetUserIdFromName(user.c_str());
+  owners_ = OwnersOf(id_.place, userId_);
 }
 
 PlaylistFile::~PlaylistFile() {
@@ -298,7 +245,17 @@ PlaylistFile::~PlaylistFile() {
   if (folderFd_ >= 0) close(folderFd_);
 }
 
-PlaylistEntries PlaylistFile::ReadResolved() const { return Parse(userId_, Path(), true); }
+PlaylistEntries PlaylistFile::Read(bool resolve, EntryCheck check, struct stat* status) const {
+  std::optional<PlaylistEntries> entries =
+      ReadEntries(folderFd_, folder_, FileName(), owners_, userId_, resolve, check, status);
+  if (entries) return std::move(*entries);
+  if (check == EntryCheck::kWhole)
+    throw HttpError(503,
+                    "The playlist holds entries the music library cannot read back; it is left unchanged.");
+  throw HttpError(503, "The playlist cannot be read.");
+}
+
+PlaylistEntries PlaylistFile::ReadResolved() const { return Read(true, EntryCheck::kSome, nullptr); }
 
 void PlaylistFile::LockForEdit() {
   for (int tries = 0; flock(folderFd_, LOCK_EX | LOCK_NB) != 0; ++tries) {
@@ -307,48 +264,35 @@ void PlaylistFile::LockForEdit() {
     usleep(kLockPause);
   }
   locked_ = true;
-  RemoveLeftovers(folderFd_);
   if (!IsPlaylistFileAt(folderFd_, FileName())) throw HttpError(400, "There is no such playlist.");
 }
 
-PlaylistEntries PlaylistFile::ReadForEdit() const {
-  std::string text;
-  if (!ReadText(folderFd_, FileName(), text)) throw HttpError(503, "The playlist cannot be read.");
-  PlaylistEntries entries = Parse(userId_, Path(), false);
-  if (entries.size() != EntryLines(text))
-    throw HttpError(503,
-                    "The playlist holds entries the music library cannot read back; it is left unchanged.");
+PlaylistEntries PlaylistFile::ReadForEdit() {
+  struct stat status;
+  PlaylistEntries entries = Read(false, EntryCheck::kWhole, &status);
+  read_ = status;
   return entries;
 }
 
 void PlaylistFile::Write(PlaylistEntries& entries) {
-  if (!locked_) throw std::logic_error("a playlist is written under its folder's lock only");
-  std::string temp = TempName();
-  int fd = openat(folderFd_, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) throw HttpError(503, "The playlist cannot be written.");
+  if (!locked_ || !read_) throw std::logic_error("a playlist is written under its folder's lock, once read");
+  tunora_host::FileReplacement replacement(folderFd_, FileName());
+  if (!replacement.ok()) throw HttpError(503, "The playlist cannot be written.");
   for (size_t i = 0; i < entries.size(); ++i)
     entries[i]->pNext = i + 1 < entries.size() ? entries[i + 1].get() : nullptr;
   // The library writes by path: this one names the file just made, whatever
   // happens to its name in the folder meanwhile.
-  std::string written = "/proc/self/fd/" + std::to_string(fd);
+  std::string written = "/proc/self/fd/" + std::to_string(replacement.fd());
   bool ok = VANOWriteMusicPlaylist(entries.empty() ? nullptr : entries.front().get(), written.c_str()) == 0;
   for (auto& entry : entries) entry->pNext = nullptr;
-  struct stat old;
-  ok = ok && fsync(fd) == 0 && fstatat(folderFd_, FileName().c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
-       S_ISREG(old.st_mode);
-  if (ok) {
-    KeepAccess(fd, old);
-    ok = renameat(folderFd_, temp.c_str(), folderFd_, FileName().c_str()) == 0;
-  }
-  if (!ok) {
-    unlinkat(folderFd_, temp.c_str(), 0);
-    close(fd);
-    throw HttpError(503, "The playlist cannot be written.");
-  }
-  // The rename itself lasts only once the folder is on disk too.
-  fsync(folderFd_);
-  Register(fd);
-  close(fd);
+  if (!ok) throw HttpError(503, "The playlist cannot be written.");
+  // A change made over the file share since the read would be lost.
+  struct stat now;
+  if (fstatat(folderFd_, FileName().c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, *read_))
+    throw HttpError(503, "The playlist changed meanwhile; try again.");
+  KeepAccess(replacement.fd(), *read_);
+  if (!replacement.Commit()) throw HttpError(503, "The playlist cannot be written.");
+  Register(replacement.fd());
 }
 
 void PlaylistFile::Rename(const std::string& newName) {
@@ -370,11 +314,9 @@ void PlaylistFile::Rename(const std::string& newName) {
     throw HttpError(503, "The playlist cannot be renamed.");
   }
   id_.name = newName;
-  int fd = openat(folderFd_, newFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd >= 0) {
-    Register(fd);
-    close(fd);
-  }
+  tunora_host::PlainFile renamedFile =
+      tunora_host::OpenPlainFile(folderFd_, newFile.c_str(), O_RDONLY, owners_);
+  if (renamedFile) Register(renamedFile.fd());
 }
 
 void PlaylistFile::Delete() {

@@ -10,14 +10,15 @@
 #ifndef TUNORA_WEB_PLAYLIST_FILES_H
 #define TUNORA_WEB_PLAYLIST_FILES_H
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/playlist_rec.h"
+#include "host/plain_file.h"
+#include "web/cgi/playlists/playlist_text.h"
 
 namespace tunora_web {
 
@@ -38,9 +39,6 @@ struct PlaylistId {
 // The id a value names, or nothing when it is not of the three forms.
 std::optional<PlaylistId> ParsePlaylistValue(const std::string& value);
 
-// A playlist's entries as the music library parses them, in file order.
-using PlaylistEntries = std::vector<std::unique_ptr<_PLAYLIST_REC>>;
-
 // Most entries a playlist may reach through the web front end.
 constexpr size_t kMaxPlaylistEntries = 5000;
 
@@ -54,11 +52,15 @@ struct PlaylistSummary {
 };
 
 // The user's personal playlists, then the shared ones, each by name. Files
-// whose names the front end would refuse, links and other non-files are left out.
+// whose names the front end would refuse, links, other non-files and files
+// that do not pass PlaylistFile's checks are left out.
 std::vector<PlaylistSummary> ListPlaylists(const std::string& user);
 
 // One playlist of the user's folders, its folder held open, so every later
-// step works on that folder even if a path on the way is swapped.
+// step works on that folder even if a path on the way is swapped. The file
+// is opened by that folder's descriptor and only as a plain file of one
+// link (host/plain_file.h) of the programs' account, root or, in a personal
+// folder, its user; the music library parses what was read through it.
 class PlaylistFile {
  public:
   // 400 for a malformed value or one naming no playlist, 403 for another
@@ -70,7 +72,8 @@ class PlaylistFile {
 
   const PlaylistId& id() const { return id_; }
 
-  // Entries with the songs the music database knows filled in (for listing).
+  // Entries with the songs the music database knows filled in (for
+  // listing). 503 when the file cannot be read as a playlist.
   PlaylistEntries ReadResolved() const;
 
   // Holds the folder's edit lock until the object goes: edits of one folder
@@ -81,11 +84,13 @@ class PlaylistFile {
   // The entries as the file has them, for rewriting. 503 when the music
   // library does not give back every entry of the file (nothing then gets
   // rewritten, so nothing is lost).
-  PlaylistEntries ReadForEdit() const;
+  PlaylistEntries ReadForEdit();
 
-  // Replaces the file whole: a new file written by the music library beside
-  // it, then renamed over it, so a reader sees the old or the new playlist,
-  // never part of one. Registers it with the music database as creation does.
+  // Replaces the file read by ReadForEdit whole: a new file written by the
+  // music library beside it, then renamed over it, so a reader sees the old
+  // or the new playlist, never part of one; 503 when the name no longer
+  // holds the file that was read. Registers it with the music database as
+  // creation does.
   void Write(PlaylistEntries& entries);
 
   // The same playlist under another name in its folder; 400 when that name
@@ -97,6 +102,7 @@ class PlaylistFile {
  private:
   std::string FileName() const { return id_.name + ".m3u"; }
   std::string Path() const { return folder_ + "/" + FileName(); }
+  PlaylistEntries Read(bool resolve, EntryCheck check, struct stat* status) const;
   void Register(int fd) const;
 
   std::string user_;
@@ -104,7 +110,10 @@ class PlaylistFile {
   PlaylistId id_;
   std::string folder_;
   int folderFd_ = -1;
+  tunora_host::OwnerRule owners_ = tunora_host::OwnerRule::Own();
   bool locked_ = false;
+  // The file ReadForEdit read, as it was then.
+  std::optional<struct stat> read_;
 };
 
 }  // namespace tunora_web
