@@ -2,6 +2,8 @@
 // deletePlaylist on the playlist files the page edits (playlist_files.h):
 // the same folders, locks and rules. An app sees the entries that play for
 // its user; songIndexToRemove counts those, as the app got them.
+#include <memory>
+
 #include "tunora_iphone.h"
 #include "web/cgi/frame/http_error.h"
 #include "web/cgi/playlists/playlist_files.h"
@@ -27,7 +29,20 @@ auto Translated(Step step) -> decltype(step()) {
   } catch (const HttpError& error) {
     if (error.status() == 403 || error.status() == 404)
       throw RestError(kRestNotFound, "There is no such playlist.");
+    // A refused name, a playlist gone while it was being changed.
     if (error.status() == 400) throw RestError(kRestGeneric, error.what());
+    throw;
+  }
+}
+
+// The playlist the value names among the user's: error 70 for any other
+// (none of that name, another user's personal one).
+std::unique_ptr<PlaylistFile> OpenPlaylist(const std::string& user, const std::string& value) {
+  try {
+    return std::make_unique<PlaylistFile>(user, value);
+  } catch (const HttpError& error) {
+    if (error.status() == 400 || error.status() == 403 || error.status() == 404)
+      throw RestError(kRestNotFound, "There is no such playlist.");
     throw;
   }
 }
@@ -152,9 +167,9 @@ void GetPlaylists(const RestCall& call, RestNode& response) {
   tunora_sim::CatalogScope scope = ScopeOf(call);
   for (const PlaylistSummary& summary : ListPlaylists(call.user())) {
     Translated([&] {
-      PlaylistFile playlist(call.user(), summary.id.Value());
-      FillPlaylist(list.Add("playlist"), call.user(), playlist.id(),
-                   PlayableEntries(call.user(), scope, playlist));
+      std::unique_ptr<PlaylistFile> playlist = OpenPlaylist(call.user(), summary.id.Value());
+      FillPlaylist(list.Add("playlist"), call.user(), playlist->id(),
+                   PlayableEntries(call.user(), scope, *playlist));
       return 0;
     });
   }
@@ -163,8 +178,8 @@ void GetPlaylists(const RestCall& call, RestNode& response) {
 void GetPlaylist(const RestCall& call, RestNode& response) {
   std::string value = ValueOf(call.Required("id"));
   Translated([&] {
-    PlaylistFile playlist(call.user(), value);
-    FillPlaylistWithEntries(response.Child("playlist"), call.user(), ScopeOf(call), playlist);
+    std::unique_ptr<PlaylistFile> playlist = OpenPlaylist(call.user(), value);
+    FillPlaylistWithEntries(response.Child("playlist"), call.user(), ScopeOf(call), *playlist);
     return 0;
   });
 }
@@ -179,8 +194,8 @@ void CreatePlaylist(const RestCall& call, RestNode& response) {
   if (existing) {
     value = ValueOf(*existing);
     Translated([&] {
-      PlaylistFile playlist(call.user(), value);
-      Change(call, playlist, scope, songs, true);
+      std::unique_ptr<PlaylistFile> playlist = OpenPlaylist(call.user(), value);
+      Change(call, *playlist, scope, songs, true);
       return 0;
     });
   } else {
@@ -197,14 +212,14 @@ void CreatePlaylist(const RestCall& call, RestNode& response) {
     if (!id) throw RestError(kRestGeneric, "The playlist could not be created.");
     value = id->Value();
     Translated([&] {
-      PlaylistFile playlist(call.user(), value);
-      Change(call, playlist, scope, songs, false);
+      std::unique_ptr<PlaylistFile> playlist = OpenPlaylist(call.user(), value);
+      Change(call, *playlist, scope, songs, false);
       return 0;
     });
   }
   Translated([&] {
-    PlaylistFile playlist(call.user(), value);
-    FillPlaylistWithEntries(response.Child("playlist"), call.user(), scope, playlist);
+    std::unique_ptr<PlaylistFile> playlist = OpenPlaylist(call.user(), value);
+    FillPlaylistWithEntries(response.Child("playlist"), call.user(), scope, *playlist);
     return 0;
   });
 }
@@ -214,12 +229,12 @@ void UpdatePlaylist(const RestCall& call, RestNode&) {
   std::optional<std::string> name = call.Param("name");
   tunora_sim::CatalogScope scope = ScopeOf(call);
   Translated([&] {
-    PlaylistFile playlist(call.user(), value);
-    Change(call, playlist, scope, call.Values("songIdToAdd"), false);
-    if (name && *name != playlist.id().name) {
+    std::unique_ptr<PlaylistFile> playlist = OpenPlaylist(call.user(), value);
+    Change(call, *playlist, scope, call.Values("songIdToAdd"), false);
+    if (name && *name != playlist->id().name) {
       CheckPlaylistName(*name);
-      playlist.LockForEdit();
-      playlist.Rename(*name);
+      playlist->LockForEdit();
+      playlist->Rename(*name);
     }
     return 0;
   });
@@ -228,9 +243,9 @@ void UpdatePlaylist(const RestCall& call, RestNode&) {
 void DeletePlaylist(const RestCall& call, RestNode&) {
   std::string value = ValueOf(call.Required("id"));
   Translated([&] {
-    PlaylistFile playlist(call.user(), value);
-    playlist.LockForEdit();
-    playlist.Delete();
+    std::unique_ptr<PlaylistFile> playlist = OpenPlaylist(call.user(), value);
+    playlist->LockForEdit();
+    playlist->Delete();
     return 0;
   });
 }
