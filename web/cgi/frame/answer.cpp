@@ -62,6 +62,8 @@ std::string StatusText(int status) {
       return "405 Method Not Allowed";
     case 408:
       return "408 Request Timeout";
+    case 409:
+      return "409 Conflict";
     case 411:
       return "411 Length Required";
     case 413:

@@ -1,0 +1,65 @@
+#include "web/cgi/accounts/random_text.h"
+
+#include <errno.h>
+#include <sys/random.h>
+
+#include <stdexcept>
+
+namespace tunora_web {
+
+std::string RandomBytes(size_t count) {
+  std::string bytes(count, '\0');
+  for (size_t done = 0; done < count;) {
+    ssize_t got = getrandom(&bytes[done], count - done, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) throw std::runtime_error("the kernel's random source gives nothing");
+    done += static_cast<size_t>(got);
+  }
+  return bytes;
+}
+
+std::string RandomHex(size_t count) { return Hex(RandomBytes(count)); }
+
+std::string NewAppPasswordText() {
+  static const char kAlphabet[] = "abcdefghijkmnpqrstuvwxyz23456789";
+  static_assert(sizeof kAlphabet - 1 == 32, "five bits a sign, so no sign is likelier than another");
+  std::string bytes = RandomBytes(28);
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0 && i % 4 == 0) text += '-';
+    text += kAlphabet[static_cast<unsigned char>(bytes[i]) & 31];
+  }
+  return text;
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 15];
+  }
+  return hex;
+}
+
+bool FromHex(const std::string& hex, std::string& bytes) {
+  auto value = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  if (hex.size() % 2 != 0) return false;
+  std::string out;
+  out.reserve(hex.size() / 2);
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    int high = value(hex[i]), low = value(hex[i + 1]);
+    if (high < 0 || low < 0) return false;
+    out += static_cast<char>(high << 4 | low);
+  }
+  bytes = std::move(out);
+  return true;
+}
+
+}  // namespace tunora_web

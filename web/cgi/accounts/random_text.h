@@ -1,0 +1,28 @@
+// Secrets and ids drawn from the kernel's random source (getrandom), never
+// from a seeded generator.
+#ifndef TUNORA_WEB_RANDOM_TEXT_H
+#define TUNORA_WEB_RANDOM_TEXT_H
+
+#include <stddef.h>
+
+#include <string>
+
+namespace tunora_web {
+
+// count random bytes; throws std::runtime_error when the kernel gives none.
+std::string RandomBytes(size_t count);
+
+// count random bytes as lower-case hex.
+std::string RandomHex(size_t count);
+
+// An app password: 28 letters and digits of a 32-sign alphabet without look-
+// alikes (no l, o, 0, 1), in groups of four: 140 bits, easy to copy by hand.
+std::string NewAppPasswordText();
+
+std::string Hex(const std::string& bytes);
+// The bytes of lower- or upper-case hex; false for anything else.
+bool FromHex(const std::string& hex, std::string& bytes);
+
+}  // namespace tunora_web
+
+#endif
