@@ -7,7 +7,7 @@
 # Debian 12 ships no powerpc builds of these, so they are made here: JsonCpp,
 # SQLite, libxcrypt and libmpg123 for the library and the stand-in; cgicc,
 # TagLib with zlib, GraphicsMagick (Magick++ with libjpeg-turbo and libpng,
-# no X11 and no other delegates) and libfcgi for the web front end; all from
+# no X11 and no other delegates), libfcgi, Nettle and LAME for the web front end; all from
 # `apt-get source` at the versions the build machine has installed natively.
 # GoogleTest comes from /usr/src/googletest; CLI11 and UTF8-CPP (header
 # only) are copied.
@@ -44,6 +44,9 @@ declare -A source_version=(
   [libpng1.6]=$(installed_version libpng-dev)
   [graphicsmagick]=$(installed_version libgraphicsmagick++1-dev)
   [libfcgi]=$(installed_version libfcgi-dev)
+  # App passwords (Nettle) and transcoding (LAME).
+  [nettle]=$(installed_version nettle-dev)
+  [lame]=$(installed_version libmp3lame-dev)
 )
 gtest_version=$(installed_version googletest)
 cli11_version=$(installed_version libcli11-dev)
@@ -337,6 +340,31 @@ build_fcgi() {
   make -C "$work/build/fcgi" -j "$jobs" install DESTDIR="$stage"
 }
 
+# App passwords' AES-GCM, SHA-256 and MD5: Nettle's portable C code alone
+# (no public-key half, which would need GMP).
+build_nettle() {
+  local source
+  source=$(echo "$work"/src/nettle-*/)
+  mkdir -p "$work/build/nettle"
+  (cd "$work/build/nettle" && "$source/configure" --host=$target --build="$(gcc -dumpmachine)" \
+    --prefix=/usr --libdir=/usr/lib --disable-shared --enable-static --disable-assembler \
+    --disable-public-key --disable-openssl --disable-documentation \
+    CC="$target_cc" CFLAGS="$target_flags")
+  make -C "$work/build/nettle" -j "$jobs" install DESTDIR="$stage"
+}
+
+# The MP3 encoder of transcoded streams: the library alone, without the
+# command-line program and without its own decoder.
+build_lame() {
+  local source
+  source=$(echo "$work"/src/lame-*/)
+  mkdir -p "$work/build/lame"
+  (cd "$work/build/lame" && "$source/configure" --host=$target --build="$(gcc -dumpmachine)" \
+    --prefix=/usr --libdir=/usr/lib --disable-shared --enable-static --disable-frontend \
+    --disable-decoder --disable-gtktest CC="$target_cc" CFLAGS="$target_flags")
+  make -C "$work/build/lame" -j "$jobs" install DESTDIR="$stage"
+}
+
 # Debian's choice of formats (ASF and MP4 too), without the C bindings.
 # Debian's TagLib takes UTF8-CPP (header only) from the system, as here.
 build_taglib() {
@@ -436,7 +464,7 @@ prepare_apt
 fetch_sources
 log "sources fetched in $((SECONDS - t0)) s"
 run_parallel build_jsoncpp build_googletest build_libxcrypt build_mpg123 build_sqlite copy_cli11 \
-  build_cgicc build_fcgi build_web_libraries
+  build_cgicc build_fcgi build_web_libraries build_nettle build_lame
 # libtool's archives name the staging folder, and nothing here needs them.
 # Nor the libraries' own programs and their documentation.
 rm -rf "${stage:?}"/usr/lib/*.la "$stage/usr/share/man" "$stage/usr/share/doc" "$stage/usr/bin"
