@@ -16,7 +16,6 @@
 #include "web/cgi/accounts/app_credentials.h"
 #include "web/cgi/accounts/app_password_store.h"
 #include "web/cgi/accounts/random_text.h"
-#include "web/cgi/accounts/state_files.h"
 #include "web_appliance.h"
 
 namespace tunora_test {
@@ -26,8 +25,6 @@ using tunora_web::CheckApiKey;
 using tunora_web::CheckAppPassword;
 using tunora_web::CheckAppToken;
 using tunora_web::CredentialVerdict;
-
-std::string StoreFile() { return tunora_web::StateFolderPath() + "/app-passwords"; }
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -62,6 +59,7 @@ class AppPasswords : public WebTest {
     // throttle another; the credential checks run in this process.
     address_ = "10.28." + std::to_string(++tests_) + ".1";
     setenv("REMOTE_ADDR", address_.c_str(), 1);
+    setenv("TUNORA_WEB_STATE_DIR", StateFolder().c_str(), 1);
     unlink(StoreFile().c_str());
   }
 
@@ -76,6 +74,8 @@ class AppPasswords : public WebTest {
     EXPECT_EQ(answer.status, 200) << answer.body;
     return ParseJson(answer.body)["items"];
   }
+
+  static std::string StoreFile() { return StateFolder() + "/app-passwords"; }
 
   std::string address_;
   static int tests_;
@@ -232,7 +232,7 @@ TEST_F(AppPasswords, RefusesBadRequests) {
 
 TEST_F(AppPasswords, TheStoreIsTheCgiAccountsAloneAndNeverFollowsALink) {
   Make("alice", "Nautiline");
-  std::string folder = tunora_web::StateFolderPath();
+  std::string folder = StateFolder();
   struct stat status;
   ASSERT_EQ(stat(folder.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0700u);

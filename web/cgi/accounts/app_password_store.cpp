@@ -17,6 +17,7 @@
 #include "web/cgi/accounts/random_text.h"
 #include "web/cgi/accounts/state_files.h"
 #include "web/cgi/frame/http_error.h"
+#include "web/cgi/state/state_folder.h"
 
 namespace tunora_web {
 
@@ -144,25 +145,18 @@ class FileLock {
 }  // namespace
 
 AppPasswordStore AppPasswordStore::Open() {
-  int folderFd = OpenStateFolder();
-  if (folderFd < 0) Unusable("the state folder is missing, a link, or not the CGI account's alone");
+  int folderFd = StateFolder();
+  if (folderFd < 0) Unusable("the state folder cannot be used");
   std::optional<SecretSeal> seal = SecretSeal::Load(folderFd);
-  if (!seal) {
-    close(folderFd);
-    Unusable("its key cannot be read or made");
-  }
+  if (!seal) Unusable("its key cannot be read or made");
   return AppPasswordStore(folderFd, std::move(*seal));
 }
 
 AppPasswordStore::AppPasswordStore(int folderFd, SecretSeal seal)
     : folderFd_(folderFd), seal_(std::move(seal)) {}
 AppPasswordStore::AppPasswordStore(AppPasswordStore&& other) noexcept
-    : folderFd_(other.folderFd_), seal_(std::move(other.seal_)) {
-  other.folderFd_ = -1;
-}
-AppPasswordStore::~AppPasswordStore() {
-  if (folderFd_ >= 0) close(folderFd_);
-}
+    : folderFd_(other.folderFd_), seal_(std::move(other.seal_)) {}
+AppPasswordStore::~AppPasswordStore() = default;
 
 std::vector<AppPasswordStore::Entry> AppPasswordStore::Read() const {
   std::vector<Entry> entries;

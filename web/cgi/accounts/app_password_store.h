@@ -78,7 +78,7 @@ class AppPasswordStore {
   int Lock();
   std::optional<std::string> Unseal(const Entry& entry) const;
 
-  int folderFd_;
+  int folderFd_;  // the process's state folder, kept open by state_folder.h
   SecretSeal seal_;
 };
 
