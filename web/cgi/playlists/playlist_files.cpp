@@ -255,7 +255,9 @@ PlaylistEntries PlaylistFile::Read(bool resolve, EntryCheck check, struct stat* 
   throw HttpError(503, "The playlist cannot be read.");
 }
 
-PlaylistEntries PlaylistFile::ReadResolved() const { return Read(true, EntryCheck::kSome, nullptr); }
+PlaylistEntries PlaylistFile::ReadResolved(struct stat* status) const {
+  return Read(true, EntryCheck::kSome, status);
+}
 
 void PlaylistFile::LockForEdit() {
   for (int tries = 0; flock(folderFd_, LOCK_EX | LOCK_NB) != 0; ++tries) {

@@ -73,8 +73,9 @@ class PlaylistFile {
   const PlaylistId& id() const { return id_; }
 
   // Entries with the songs the music database knows filled in (for
-  // listing). 503 when the file cannot be read as a playlist.
-  PlaylistEntries ReadResolved() const;
+  // listing). 503 when the file cannot be read as a playlist. status, when
+  // given, receives the file's as it was read.
+  PlaylistEntries ReadResolved(struct stat* status = nullptr) const;
 
   // Holds the folder's edit lock until the object goes: edits of one folder
   // run one at a time, each reading the file it then replaces. 503 when

@@ -2,6 +2,8 @@
 // deletePlaylist on the playlist files the page edits (playlist_files.h):
 // the same folders, locks and rules. An app sees the entries that play for
 // its user; songIndexToRemove counts those, as the app got them.
+#include <sys/stat.h>
+
 #include <memory>
 
 #include "tunora_iphone.h"
@@ -59,10 +61,13 @@ struct Playable {
   tunora_sim::ListedSong song;
 };
 
+// changed, when given, receives the file's modification time.
 std::vector<Playable> PlayableEntries(const std::string& user, const tunora_sim::CatalogScope& scope,
-                                      const PlaylistFile& playlist) {
+                                      const PlaylistFile& playlist, int64_t* changed = nullptr) {
   std::vector<Playable> playable;
-  PlaylistEntries entries = playlist.ReadResolved();
+  struct stat status = {};
+  PlaylistEntries entries = playlist.ReadResolved(&status);
+  if (changed != nullptr) *changed = static_cast<int64_t>(status.st_mtime);
   for (size_t i = 0; i < entries.size(); ++i) {
     std::optional<SongFile> song = OpenPlaylistEntry(user, *entries[i]);
     if (!song) continue;
@@ -74,7 +79,7 @@ std::vector<Playable> PlayableEntries(const std::string& user, const tunora_sim:
 }
 
 void FillPlaylist(RestNode& node, const std::string& user, const PlaylistId& id,
-                  const std::vector<Playable>& entries) {
+                  const std::vector<Playable>& entries, int64_t changed) {
   uint64_t duration = 0;
   for (const Playable& entry : entries) duration += entry.song.duration;
   node.Set("id", PlaylistRestId(id.Value()))
@@ -83,16 +88,18 @@ void FillPlaylist(RestNode& node, const std::string& user, const PlaylistId& id,
       .Set("public", id.shared())
       .Set("songCount", static_cast<Json::UInt64>(entries.size()))
       .Set("duration", static_cast<Json::UInt64>(duration))
-      .Set("created", IsoTime(0))
-      .Set("changed", IsoTime(0));
+      // The file keeps no time of its making: its last change stands for both.
+      .Set("created", IsoTime(changed))
+      .Set("changed", IsoTime(changed));
   if (!entries.empty())
     node.Set("coverArt", SongRestId(!entries.front().song.owner.empty(), entries.front().song.id));
 }
 
 void FillPlaylistWithEntries(RestNode& node, const std::string& user, const tunora_sim::CatalogScope& scope,
                              const PlaylistFile& playlist) {
-  std::vector<Playable> entries = PlayableEntries(user, scope, playlist);
-  FillPlaylist(node, user, playlist.id(), entries);
+  int64_t changed = 0;
+  std::vector<Playable> entries = PlayableEntries(user, scope, playlist, &changed);
+  FillPlaylist(node, user, playlist.id(), entries, changed);
   node.List("entry");
   for (const Playable& entry : entries) FillSong(node.Add("entry"), entry.song);
 }
@@ -168,8 +175,9 @@ void GetPlaylists(const RestCall& call, RestNode& response) {
   for (const PlaylistSummary& summary : ListPlaylists(call.user())) {
     Translated([&] {
       std::unique_ptr<PlaylistFile> playlist = OpenPlaylist(call.user(), summary.id.Value());
-      FillPlaylist(list.Add("playlist"), call.user(), playlist->id(),
-                   PlayableEntries(call.user(), scope, *playlist));
+      int64_t changed = 0;
+      std::vector<Playable> entries = PlayableEntries(call.user(), scope, *playlist, &changed);
+      FillPlaylist(list.Add("playlist"), call.user(), playlist->id(), entries, changed);
       return 0;
     });
   }
