@@ -89,7 +89,7 @@ void PermanentlyDropPrivileges() {
   }
 }
 
-EffectiveIds CurrentEffectiveIds() { return {geteuid(), getegid()}; }
+bool EffectiveIdsAreReal() { return geteuid() == getuid() && getegid() == getgid(); }
 
 bool GiveFileTo(int fd, uid_t owner, gid_t group) {
   if (fchown(fd, owner, group) == 0) return true;

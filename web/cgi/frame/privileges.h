@@ -50,14 +50,9 @@ class RaisedPrivileges {
 // process that was never lowered.
 void PermanentlyDropPrivileges();
 
-// The effective user and group: a worker checks after each request that
-// they are what they were before it.
-struct EffectiveIds {
-  uid_t user;
-  gid_t group;
-  bool operator==(const EffectiveIds& other) const { return user == other.user && group == other.group; }
-};
-EffectiveIds CurrentEffectiveIds();
+// Whether the effective user and group are the real ones, as between any
+// two steps that take root back: a worker checks it after each request.
+bool EffectiveIdsAreReal();
 
 // Gives the open file fd to owner and group. A program working as the CGI
 // account takes the superuser back for that one call. False when the file
