@@ -1,8 +1,10 @@
 // getcover.cgi's size=N through its binary: the picture scaled to fit N x N
 // in its own format, and the disk cache it comes from the second time.
 #include <Magick++.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
@@ -10,7 +12,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include "flat_png.h"
 #include "tunora_sim/admin.h"
 #include "web_appliance.h"
 
@@ -176,6 +180,100 @@ TEST_F(CoverSizes, TheCacheHoldsAtMostItsBound) {
     EXPECT_LE(FilesIn(folder).size(), 3u);
   }
   EXPECT_EQ(FilesIn(folder).size(), 3u);
+}
+
+// The scale lock of the suite's state folder, held by the test until the
+// object ends.
+class HeldScaleLock {
+ public:
+  explicit HeldScaleLock(const std::string& path)
+      : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    if (fd_ < 0 || flock(fd_, LOCK_EX) != 0) throw std::runtime_error("cannot take the scale lock");
+  }
+  ~HeldScaleLock() { close(fd_); }
+  HeldScaleLock(const HeldScaleLock&) = delete;
+  HeldScaleLock& operator=(const HeldScaleLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+// A flat PNG is a few hundred kilobytes however many pixels it claims; past
+// 16 megapixels it is refused from its header, before a pixel is decoded,
+// so it never needs the scale lock: refused at once even while another
+// scale holds it. At the bound it still scales, within the memory the
+// scaler allows itself.
+TEST_F(CoverSizes, PicturesAreBoundedBy16Megapixels) {
+  {
+    HeldScaleLock busy(StateFolder() + "/cover-scale.lock");
+    for (auto [width, height] : {std::pair{8192u, 4096u}, std::pair{4097u, 4096u}, std::pair{8193u, 16u}}) {
+      std::string picture = FlatPng(width, height);
+      std::string label = std::to_string(width) + "x" + std::to_string(height);
+      EXPECT_LT(picture.size(), 300u * 1024) << label;
+      std::string song = AddPictureSong("flat-" + label, "image/png", picture);
+      CgiAnswer answer = Cover(song, "size=64");
+      EXPECT_EQ(answer.status, 200) << answer.body;
+      EXPECT_EQ(answer.Header("Content-Type"), "image/svg+xml") << label;
+      EXPECT_EQ(answer.errors, "") << label << ": waited for the scale lock";
+      EXPECT_EQ(Cover(song, "").body, picture) << label << ": as stored, it goes as it is";
+    }
+  }
+  CgiAnswer bound = Cover(AddPictureSong("flat-bound", "image/png", FlatPng(4096, 4096)), "size=64");
+  EXPECT_EQ(bound.status, 200) << bound.body;
+  EXPECT_EQ(Read(bound.body), std::make_tuple(std::string("PNG"), 64u, 64u)) << bound.errors;
+}
+
+// One picture is scaled at a time on the appliance. A scale that does not
+// get its turn in time, or finds no lock file it can use, sends the picture
+// as it is, keeps nothing and says why in the server's log (once a minute);
+// the next request scales it.
+TEST_F(CoverSizes, OneScaleAtATime) {
+  const std::string lock = StateFolder() + "/cover-scale.lock";
+  const std::string elsewhere = root_ + "/not-the-scale-lock";
+  struct Case {
+    const char* what;
+    std::function<std::unique_ptr<HeldScaleLock>()> arrange;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"held by another scale", [&] { return std::make_unique<HeldScaleLock>(lock); },
+       "stayed taken through the wait"},
+      {"a folder",
+       [&] {
+         fs::create_directory(lock);
+         return nullptr;
+       },
+       "Is a directory"},
+      {"a link",
+       [&] {
+         fs::create_symlink(elsewhere, lock);
+         return nullptr;
+       },
+       "symbolic links"},
+  };
+  std::ofstream(elsewhere) << "";
+  for (const Case& c : cases) {
+    fs::remove_all(CacheFolder());
+    fs::remove_all(lock);
+    fs::remove(StateFolder() + "/cover-scale.logged");
+    {
+      std::unique_ptr<HeldScaleLock> held = c.arrange();
+      CgiAnswer answer = Cover(pngSong_, "size=60");
+      EXPECT_EQ(answer.status, 200) << c.what;
+      EXPECT_EQ(answer.body, pngPicture_) << c.what << ": not as it is";
+      EXPECT_NE(answer.errors.find("cover scale lock"), std::string::npos) << c.what << ": " << answer.errors;
+      EXPECT_NE(answer.errors.find(c.why), std::string::npos) << c.what << ": " << answer.errors;
+      EXPECT_TRUE(FilesIn(CacheFolder()).empty()) << c.what;
+    }
+    fs::remove_all(lock);
+    EXPECT_EQ(fs::file_size(elsewhere), 0u) << c.what;
+    CgiAnswer after = Cover(pngSong_, "size=60");
+    EXPECT_EQ(std::get<2>(Read(after.body)), 60u) << c.what << ": " << after.errors;
+    EXPECT_EQ(after.errors, "") << c.what;
+  }
+  struct stat status;
+  ASSERT_EQ(stat(lock.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
 }
 
 // A cache folder another account could enter, or a link put where it should

@@ -5,8 +5,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <optional>
-
 #include "web/cgi/covers/cover_scaler_entry.h"
 #include "web/cgi/covers/picture_type.h"
 
@@ -14,9 +12,17 @@ namespace tunora_web {
 namespace {
 
 // Larger pictures are refused before their pixels are decoded: a small
-// file can claim an enormous image.
+// file can claim an enormous image (a flat 8192x4096 PNG is a few hundred
+// kilobytes and took 2.15 s and 314 MB to scale). 16 megapixels hold any
+// real cover.
 constexpr unsigned kMaxSide = 8192;
-constexpr unsigned long kMaxPixels = 32UL * 1024 * 1024;
+constexpr unsigned long kMaxPixels = 16UL * 1024 * 1024;
+// Heap for one scale. A 16-megapixel PNG of any kind (grey, palette,
+// interlaced, 16-bit RGBA) peaked at 145 to 192 MB: its pixels at 8 bytes
+// each (16-bit quanta), a colour map's indexes, the coder's rows and the
+// scaled copy. Pixels never go to a file (disk and map 0): in memory or not
+// at all, so a picture that does not fit fails instead of filling a disk.
+constexpr int64_t kMaxMemory = 16LL * static_cast<int64_t>(kMaxPixels);
 constexpr unsigned kJpegQuality = 85;
 
 void InitializeOnce() {
@@ -28,12 +34,18 @@ void InitializeOnce() {
   MagickLib::SetMagickResourceLimit(MagickLib::WidthResource, kMaxSide);
   MagickLib::SetMagickResourceLimit(MagickLib::HeightResource, kMaxSide);
   MagickLib::SetMagickResourceLimit(MagickLib::PixelsResource, kMaxPixels);
+  MagickLib::SetMagickResourceLimit(MagickLib::MemoryResource, kMaxMemory);
+  MagickLib::SetMagickResourceLimit(MagickLib::MapResource, 0);
+  MagickLib::SetMagickResourceLimit(MagickLib::DiskResource, 0);
   initialized = true;
 }
 
-std::optional<std::string> ScalePicture(const std::string& bytes, unsigned size) {
+enum class Outcome { kScaled, kUndecodable, kNotNow };
+
+Outcome ScalePicture(const std::string& bytes, unsigned size, TunoraCoverScaleGate gate, void* context,
+                     std::string& scaled) {
   std::string type = ScalableType(bytes);
-  if (type.empty() || size == 0) return std::nullopt;
+  if (type.empty() || size == 0) return Outcome::kUndecodable;
   // The coder is named, never guessed from the bytes, so no other coder runs.
   const std::string magick = type == "image/jpeg" ? "JPEG" : "PNG";
   InitializeOnce();
@@ -43,10 +55,14 @@ std::optional<std::string> ScalePicture(const std::string& bytes, unsigned size)
     header.ping(in);
     unsigned long columns = header.columns(), rows = header.rows();
     if (columns == 0 || rows == 0 || columns > kMaxSide || rows > kMaxSide || columns * rows > kMaxPixels)
-      return std::nullopt;
+      return Outcome::kUndecodable;
     // A picture that already fits goes as it is: enlarging it would send
     // more bytes and show nothing sharper than the browser's own scaling.
-    if (columns <= size && rows <= size) return bytes;
+    if (columns <= size && rows <= size) {
+      scaled = bytes;
+      return Outcome::kScaled;
+    }
+    if (gate != nullptr && gate(context) != 1) return Outcome::kNotNow;
 
     Magick::Image image;
     image.quiet(true);
@@ -64,30 +80,38 @@ std::optional<std::string> ScalePicture(const std::string& bytes, unsigned size)
     if (magick == "JPEG") image.quality(kJpegQuality);
     Magick::Blob out;
     image.write(&out);
-    return std::string(static_cast<const char*>(out.data()), out.length());
+    scaled.assign(static_cast<const char*>(out.data()), out.length());
+    return Outcome::kScaled;
   } catch (const Magick::Warning&) {
-    return std::nullopt;
+    return Outcome::kUndecodable;
   } catch (const Magick::Exception&) {
-    return std::nullopt;
+    return Outcome::kUndecodable;
   }
 }
 
 }  // namespace
 }  // namespace tunora_web
 
-extern "C" int tunora_cover_scale(const char* bytes, size_t length, unsigned size, char** out,
-                                  size_t* outLength) {
+extern "C" int tunora_cover_scale(const char* bytes, size_t length, unsigned size, TunoraCoverScaleGate gate,
+                                  void* context, char** out, size_t* outLength) {
   // No exception crosses a C entry.
   try {
-    std::optional<std::string> scaled = tunora_web::ScalePicture(std::string(bytes, length), size);
-    if (!scaled) return 0;
-    char* copy = static_cast<char*>(malloc(scaled->size() + 1));
-    if (copy == nullptr) return 0;
-    memcpy(copy, scaled->data(), scaled->size());
+    std::string scaled;
+    switch (tunora_web::ScalePicture(std::string(bytes, length), size, gate, context, scaled)) {
+      case tunora_web::Outcome::kScaled:
+        break;
+      case tunora_web::Outcome::kNotNow:
+        return TUNORA_COVER_NOT_NOW;
+      case tunora_web::Outcome::kUndecodable:
+        return TUNORA_COVER_UNDECODABLE;
+    }
+    char* copy = static_cast<char*>(malloc(scaled.size() + 1));
+    if (copy == nullptr) return TUNORA_COVER_UNDECODABLE;
+    memcpy(copy, scaled.data(), scaled.size());
     *out = copy;
-    *outLength = scaled->size();
-    return 1;
+    *outLength = scaled.size();
+    return TUNORA_COVER_SCALED;
   } catch (...) {
-    return 0;
+    return TUNORA_COVER_UNDECODABLE;
   }
 }

@@ -10,6 +10,7 @@
 
 #include "web/cgi/covers/cover_scaler_entry.h"
 #include "web/cgi/covers/picture_type.h"
+#include "web/cgi/covers/scale_turn.h"
 #include "web/cgi/frame/log.h"
 #include "web/cgi/frame/privileges.h"
 
@@ -70,7 +71,14 @@ Scaled ScalePicture(const std::string& bytes, unsigned size) {
   if (scale == nullptr) return {Scaled::kNoScaler, ""};
   char* out = nullptr;
   size_t length = 0;
-  if (scale(bytes.data(), bytes.size(), size, &out, &length) != 1) return {Scaled::kUndecodable, ""};
+  // The module asks for the turn only when it must decode; it is left as
+  // soon as the module returns.
+  ScaleTurn turn;
+  auto takeTurn = [](void* context) { return static_cast<ScaleTurn*>(context)->Take() ? 1 : 0; };
+  int result = scale(bytes.data(), bytes.size(), size, takeTurn, &turn, &out, &length);
+  turn.Leave();
+  if (result == TUNORA_COVER_NOT_NOW) return {Scaled::kBusy, ""};
+  if (result != TUNORA_COVER_SCALED) return {Scaled::kUndecodable, ""};
   Scaled scaled{Scaled::kScaled, std::string(out, length)};
   free(out);
   return scaled;

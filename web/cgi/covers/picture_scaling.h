@@ -13,6 +13,7 @@ struct Scaled {
     kScaled,       // bytes: the picture scaled (or as it was, when it already fits)
     kUndecodable,  // not a JPEG or PNG that decodes, or too large to decode safely
     kNoScaler,     // the module could not be loaded: nothing was tried (logged on stderr)
+    kBusy,         // no turn to scale came in time (scale_turn.h): nothing was decoded
   };
   Outcome outcome;
   std::string bytes;

@@ -56,7 +56,10 @@ Picture DefaultPicture() { return Picture{"image/svg+xml", kDefaultCoverSvg}; }
 // The picture scaled to fit size x size, from the cover cache when it holds
 // it. A picture of another format than JPEG or PNG goes as it is, one that
 // does not decode becomes the default picture (which scales itself); without
-// the scaler, the picture goes as it is and is not kept.
+// the scaler, the picture goes as it is and is not kept. So does it when no
+// turn to scale came in time: the listener sees the right cover at once, the
+// browser scales it, the server decodes nothing, and the next request, no
+// longer kept waiting, scales it for the cache.
 Picture SizedPicture(const SongFile& song, unsigned size) {
   struct stat status;
   std::optional<CoverCache> cache = fstat(song.fd(), &status) == 0 ? CoverCache::Open() : std::nullopt;
@@ -69,7 +72,7 @@ Picture SizedPicture(const SongFile& song, unsigned size) {
   if (!EmbeddedPicture(song, picture)) return DefaultPicture();
   if (ScalableType(picture.bytes).empty()) return picture;
   Scaled scaled = ScalePicture(picture.bytes, size);
-  if (scaled.outcome == Scaled::kNoScaler) return picture;
+  if (scaled.outcome == Scaled::kNoScaler || scaled.outcome == Scaled::kBusy) return picture;
   if (scaled.outcome == Scaled::kUndecodable) return DefaultPicture();
   if (cache) cache->Store(key, scaled.bytes);
   return Picture{ScalableType(scaled.bytes), scaled.bytes};

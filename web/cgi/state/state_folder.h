@@ -8,7 +8,7 @@
 // else kDefaultStateFolder. It is used only when it is a folder, not a link,
 // of the effective user with mode 0700; otherwise it is refused with a line
 // on standard error, and every store in it fails safe (logins are refused,
-// the lock queue is skipped, covers are not kept).
+// the lock queue is skipped, covers are neither kept nor scaled).
 #ifndef TUNORA_WEB_STATE_FOLDER_H
 #define TUNORA_WEB_STATE_FOLDER_H
 
