@@ -36,6 +36,11 @@ if [ -x "$dir/web/cgi/search.cgi" ]; then
   echo "---- web catalogue (bench/web)"
   bash "$top/bench/web/catalog-bench.sh" "${web[@]}" --build-dir "$dir"
 fi
+# A music app's first sync through the REST API, demo library and 50,000 songs.
+if [ -x "$dir/web/cgi/rest.cgi" ]; then
+  echo "---- web REST sync (bench/web)"
+  bash "$top/bench/web/subsonic-sync-bench.sh" "${web[@]}" --build-dir "$dir"
+fi
 # getcover.cgi's size= against the plain cover, with and without the cache.
 if [ -x "$dir/web/cgi/getcover.cgi" ]; then
   echo "---- web covers (bench/web)"

@@ -1,5 +1,7 @@
 #include "web/cgi/subsonic/rest_auth.h"
 
+#include "web/cgi/accounts/app_credentials.h"
+
 namespace tunora_web {
 
 RestMechanism MechanismOf(const RestCall& call) {
@@ -26,9 +28,34 @@ RestMechanism MechanismOf(const RestCall& call) {
 
 std::string AuthenticateRestCall(const RestCall& call) {
   RestMechanism mechanism = MechanismOf(call);
-  // App passwords are checked by the accounts' store, which is not in yet.
-  if (mechanism == RestMechanism::kApiKey) throw RestError(kRestInvalidApiKey, "The apiKey is not valid.");
-  throw RestError(kRestWrongCredentials, "Wrong user name or password.");
+  std::string client = call.Param("c").value_or("");
+  CredentialCheck check;
+  switch (mechanism) {
+    case RestMechanism::kPassword:
+      check = CheckAppPassword(*call.Param("u"), *call.Param("p"), client);
+      break;
+    case RestMechanism::kToken:
+      check = CheckAppToken(*call.Param("u"), *call.Param("t"), *call.Param("s"), client);
+      break;
+    case RestMechanism::kApiKey:
+      check = CheckApiKey(*call.Param("apiKey"), client);
+      break;
+  }
+  switch (check.verdict) {
+    case CredentialVerdict::kAccepted:
+      return check.user;
+    case CredentialVerdict::kWrong:
+      if (mechanism == RestMechanism::kApiKey)
+        throw RestError(kRestInvalidApiKey, "The apiKey is not valid.");
+      throw RestError(kRestWrongCredentials, "Wrong user name or app password.");
+    case CredentialVerdict::kThrottled:
+      // The protocol has no code of its own for this: the apps show the message.
+      throw RestError(kRestWrongCredentials, "Too many failed attempts: try again in " +
+                                                 std::to_string(check.retryAfterSeconds) + " seconds.");
+    case CredentialVerdict::kUnavailable:
+      break;
+  }
+  throw RestError(kRestGeneric, "The music server cannot check credentials just now.");
 }
 
 }  // namespace tunora_web

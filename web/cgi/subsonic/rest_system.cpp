@@ -18,7 +18,7 @@ void GetLicense(const RestCall&, RestNode& response) { response.Child("license")
 
 void GetOpenSubsonicExtensions(const RestCall&, RestNode& response) {
   response.List("openSubsonicExtensions");
-  for (const char* name : {"apiKeyAuthentication", "formPost", "songLyrics"}) {
+  for (const char* name : {"apiKeyAuthentication", "formPost"}) {
     RestNode& extension = response.Add("openSubsonicExtensions");
     extension.Set("name", name);
     extension.AddValue("versions", 1);

@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+"""The REST sync benchmark's measurement, run by subsonic-sync-bench.sh
+inside serve.sh (--run).
+
+An app password is made for alice through the page; every request carries
+u, a fresh salt s and t = md5(password + s), as Amperfy sends them, and asks
+for XML (Amperfy's format). A sync: getArtists, then getAlbumList2
+alphabeticalByName pages of 500, 4 requests in flight, until a page comes
+back short, then getAlbum of every album listed, 8 in flight. Beside it, a
+4 KiB static file of the same servers with the same number in flight: the
+baseline of each request's p50. The demo library syncs ROUNDS times, then
+the served library grows by GENERATED songs (tunora-sim add-generated-songs)
+and syncs once more; cost per album is the sync's wall time over its albums.
+Fails on any answer that is not a 200 "ok" answer of the kind asked.
+"""
+import hashlib
+import http.client
+import json
+import os
+import secrets
+import statistics
+import subprocess
+import sys
+import threading
+import time
+import urllib.parse
+import urllib.request
+import xml.etree.ElementTree as ElementTree
+from concurrent.futures import ThreadPoolExecutor
+
+QUICK = os.environ.get("TUNORA_BENCH_QUICK") == "1"
+ROUNDS = 3 if QUICK else 10
+GENERATED = int(os.environ.get("TUNORA_BENCH_SONGS", "5000" if QUICK else "50000"))
+PAGE = 500
+NS = "{http://subsonic.org/restapi}"
+
+url = os.environ["TUNORA_WEB_URL"]
+root = os.environ["TUNORA_SIM_ROOT"]
+build = os.environ["TUNORA_BUILD_DIR"]
+cgi_user = os.environ.get("TUNORA_SERVE_CGI_USER", "")
+webui = url + "/3rdparty/Tunora/webUI/"
+host = urllib.parse.urlparse(url)
+local = threading.local()
+
+
+def app_password():
+    users = json.loads(os.environ["TUNORA_DEMO_USERS"])
+    alice = next(u for u in users if u["user"] == "alice")
+    body = urllib.parse.urlencode({"user": "alice", "password": alice["password"]}).encode()
+    with urllib.request.urlopen(urllib.request.Request(webui + "login.cgi", data=body, headers={"Origin": url})) as a:
+        cookie = a.headers["Set-Cookie"].split(";")[0]
+    made = urllib.request.Request(webui + "app_passwords.cgi", data=b"name=sync+bench",
+                                  headers={"Origin": url, "Cookie": cookie})
+    with urllib.request.urlopen(made) as answer:
+        return json.load(answer)["password"]
+
+
+def get(path):
+    """One GET on this thread's kept-alive connection: (seconds, status, body)."""
+    if not hasattr(local, "connection"):
+        local.connection = http.client.HTTPConnection(host.hostname, host.port, timeout=120)
+    started = time.perf_counter()
+    local.connection.request("GET", path)
+    answer = local.connection.getresponse()
+    body = answer.read()
+    return time.perf_counter() - started, answer.status, body
+
+
+class Sync:
+    def __init__(self, password):
+        self.password = password
+        self.times = {}
+
+    def call(self, endpoint, **params):
+        salt = secrets.token_hex(6)
+        token = hashlib.md5((self.password + salt).encode()).hexdigest()
+        query = urllib.parse.urlencode({"u": "alice", "t": token, "s": salt, "v": "1.16.1", "c": "bench", **params})
+        seconds, status, body = get(f"/rest/{endpoint}.view?{query}")
+        tree = ElementTree.fromstring(body) if status == 200 else None
+        if tree is None or tree.get("status") != "ok":
+            raise RuntimeError(f"{endpoint} {params}: {status} {body[:300]!r}")
+        self.times.setdefault(endpoint, []).append(seconds)
+        return tree
+
+    def run(self):
+        started = time.perf_counter()
+        self.call("getArtists")
+        albums, offset, done = [], 0, False
+        with ThreadPoolExecutor(4) as pages:
+            while not done:
+                batch = [pages.submit(self.call, "getAlbumList2", type="alphabeticalByName", size=PAGE,
+                                      offset=offset + k * PAGE) for k in range(4)]
+                offset += 4 * PAGE
+                for page in batch:
+                    found = [a.get("id") for a in page.result().iter(NS + "album")]
+                    albums += found
+                    done = done or len(found) < PAGE
+        with ThreadPoolExecutor(8) as getters:
+            songs = sum(getters.map(lambda i: len(list(self.call("getAlbum", id=i).iter(NS + "song"))), albums))
+        return time.perf_counter() - started, len(albums), songs
+
+
+def static_p50(count, in_flight, path):
+    with ThreadPoolExecutor(in_flight) as pool:
+        results = list(pool.map(lambda _: get(path), range(count)))
+    if any(status != 200 for _, status, _ in results):
+        raise RuntimeError("the static file did not answer 200")
+    return statistics.median(seconds for seconds, _, _ in results)
+
+
+def grow():
+    started = time.monotonic()
+    subprocess.run([os.path.join(build, "sim", "tunora-sim"), "--root", root, "add-generated-songs", str(GENERATED)],
+                   check=True, stdout=subprocess.DEVNULL)
+    if cgi_user:
+        subprocess.run(["chown", "-R", cgi_user + ":", root], check=True)
+    return time.monotonic() - started
+
+
+def main():
+    password = app_password()
+    static = os.path.join(os.environ["TUNORA_WEB_DOCROOT"], "3rdparty/Tunora/webUI/bench-4k.bin")
+    with open(static, "wb") as file:
+        file.write(os.urandom(4096))
+    static_path = "/3rdparty/Tunora/webUI/bench-4k.bin"
+    baseline = {n: static_p50(400, n, static_path) for n in (4, 8)}
+
+    demo = Sync(password)
+    demo_runs = [demo.run() for _ in range(ROUNDS)]
+    made = grow()
+    grown = Sync(password)
+    grown_runs = [grown.run()]
+    baseline = {n: min(baseline[n], static_p50(400, n, static_path)) for n in (4, 8)}
+
+    print(f"subsonic-sync: {GENERATED} generated songs made in {made:.1f} s; demo library synced {ROUNDS} times,"
+          f" the grown one once; static file p50 {baseline[4] * 1000:.2f} ms (4 in flight),"
+          f" {baseline[8] * 1000:.2f} ms (8 in flight)")
+    in_flight = {"getArtists": 4, "getAlbumList2": 4, "getAlbum": 8}
+    print(f"{'request':16} {'demo p50 ms':>12} {'ratio':>6} {'grown p50 ms':>13} {'ratio':>6} {'grown count':>12}")
+    for endpoint in ("getArtists", "getAlbumList2", "getAlbum"):
+        small = statistics.median(demo.times[endpoint]) * 1000
+        large = statistics.median(grown.times[endpoint]) * 1000
+        floor = baseline[in_flight[endpoint]] * 1000
+        print(f"{endpoint:16} {small:12.2f} {small / floor:6.2f} {large:13.2f} {large / floor:6.2f}"
+              f" {len(grown.times[endpoint]):12d}")
+    demo_seconds, demo_albums, demo_songs = min(demo_runs)
+    grown_seconds, grown_albums, grown_songs = grown_runs[0]
+    per_demo = demo_seconds / demo_albums * 1000
+    per_grown = grown_seconds / grown_albums * 1000
+    print(f"sync of {demo_albums} albums ({demo_songs} songs): {demo_seconds:.2f} s, {per_demo:.2f} ms per album")
+    print(f"sync of {grown_albums} albums ({grown_songs} songs): {grown_seconds:.2f} s, {per_grown:.2f} ms per album")
+    print(f"cost per album, grown / demo: {per_grown / per_demo:.2f} (goal: at most 1.2);"
+          f" getAlbum p50 grown / demo: {statistics.median(grown.times['getAlbum']) / statistics.median(demo.times['getAlbum']):.2f}")
+    return 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except RuntimeError as error:
+        print(f"subsonic-sync: {error}", file=sys.stderr)
+        sys.exit(1)
