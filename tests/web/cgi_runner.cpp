@@ -11,10 +11,9 @@
 #include <stdexcept>
 
 namespace tunora_test {
-namespace {
 
-std::vector<std::string> Environment(const CgiRequest& request,
-                                     const std::map<std::string, std::string>& server) {
+std::vector<std::string> CgiVariables(const CgiRequest& request,
+                                      const std::map<std::string, std::string>& server) {
   std::map<std::string, std::string> variables = server;
   variables["GATEWAY_INTERFACE"] = "CGI/1.1";
   variables["SERVER_PROTOCOL"] = "HTTP/1.1";
@@ -38,7 +37,7 @@ std::vector<std::string> Environment(const CgiRequest& request,
   return lines;
 }
 
-void Parse(const std::string& output, CgiAnswer& answer) {
+void ParseCgiOutput(const std::string& output, CgiAnswer& answer) {
   size_t end = output.find("\r\n\r\n");
   size_t skip = 4;
   if (end == std::string::npos) {
@@ -60,12 +59,14 @@ void Parse(const std::string& output, CgiAnswer& answer) {
   }
 }
 
+namespace {
+
 // Forks and executes the program with these descriptors as its standard
 // input, output and error.
 pid_t Spawn(const std::string& program, const CgiRequest& request,
             const std::map<std::string, std::string>& environment, int in, int out, int err) {
   std::string path = program[0] == '/' ? program : std::string(TUNORA_CGI_DIR) + "/" + program;
-  std::vector<std::string> variables = Environment(request, environment);
+  std::vector<std::string> variables = CgiVariables(request, environment);
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork");
   if (child == 0) {
@@ -158,7 +159,7 @@ CgiAnswer RunCgi(const std::string& program, const CgiRequest& request,
   answer.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   answer.errors = ReadAll(errors);
   close(errors);
-  Parse(output_text, answer);
+  ParseCgiOutput(output_text, answer);
   return answer;
 }
 

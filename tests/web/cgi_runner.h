@@ -50,6 +50,15 @@ CgiAnswer RunCgi(const std::string& program, const CgiRequest& request,
 int StartCgi(const std::string& program, const CgiRequest& request,
              const std::map<std::string, std::string>& environment);
 
+// The CGI variables of the request as "NAME=value" lines: the server's
+// settings, the request's own, and the sanitizers' options of this process.
+std::vector<std::string> CgiVariables(const CgiRequest& request,
+                                      const std::map<std::string, std::string>& server);
+
+// The header block and body of a program's output into answer (status,
+// headers, body); throws std::runtime_error without a header block.
+void ParseCgiOutput(const std::string& output, CgiAnswer& answer);
+
 // "a b&c" -> "a+b%26c"
 std::string FormEncode(const std::string& text);
 

@@ -17,6 +17,7 @@
 #include "web/cgi/accounts/random_text.h"
 #include "web/cgi/accounts/state_files.h"
 #include "web/cgi/frame/http_error.h"
+#include "web/cgi/frame/log.h"
 #include "web/cgi/state/state_folder.h"
 
 namespace tunora_web {
@@ -37,7 +38,7 @@ constexpr off_t kMaxStoreBytes = 8 * 1024 * 1024;
 constexpr size_t kIdBytes = 8;
 
 [[noreturn]] void Unusable(const char* what) {
-  syslog(LOG_AUTH | LOG_ERR, "tunora-web: the app password store cannot be used: %s", what);
+  TUNORA_WEB_RECORD(LOG_AUTH | LOG_ERR, "the app password store cannot be used: %s", what);
   throw HttpError(503, "App passwords cannot be used just now; please try again later.");
 }
 

@@ -7,6 +7,7 @@
 #include "web/cgi/accounts/app_password_store.h"
 #include "web/cgi/frame/answer.h"
 #include "web/cgi/frame/http_error.h"
+#include "web/cgi/frame/log.h"
 #include "web/cgi/frame/program.h"
 #include "web/cgi/frame/utf8_text.h"
 #include "web/cgi/session/session_check.h"
@@ -50,8 +51,8 @@ void List(const SessionUser& user) {
 
 void Create(const SessionUser& user, const std::string& name) {
   CreatedAppPassword created = AppPasswordStore::Open().Create(user.name, name);
-  syslog(LOG_AUTH | LOG_NOTICE, "tunora-web: app password %s (\"%s\") made for \"%s\"",
-         created.entry.id.c_str(), Printable(name).c_str(), Printable(user.name).c_str());
+  TUNORA_WEB_RECORD(LOG_AUTH | LOG_NOTICE, "app password %s (\"%s\") made for \"%s\"",
+                    created.entry.id.c_str(), Printable(name).c_str(), Printable(user.name).c_str());
   Json::Value body;
   body["id"] = created.entry.id;
   body["name"] = created.entry.name;
@@ -61,8 +62,8 @@ void Create(const SessionUser& user, const std::string& name) {
 
 void Revoke(const SessionUser& user, const std::string& id) {
   if (!AppPasswordStore::Open().Revoke(user.name, id)) throw HttpError(404, "No such app password.");
-  syslog(LOG_AUTH | LOG_NOTICE, "tunora-web: app password %s of \"%s\" revoked", Printable(id).c_str(),
-         Printable(user.name).c_str());
+  TUNORA_WEB_RECORD(LOG_AUTH | LOG_NOTICE, "app password %s of \"%s\" revoked", Printable(id).c_str(),
+                    Printable(user.name).c_str());
   Json::Value body;
   body["deleted"] = true;
   WriteJson(200, body);
