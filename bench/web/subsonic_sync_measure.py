@@ -97,7 +97,17 @@ class Sync:
                     done = done or len(found) < PAGE
         with ThreadPoolExecutor(8) as getters:
             songs = sum(getters.map(lambda i: len(list(self.call("getAlbum", id=i).iter(NS + "song"))), albums))
+        self.albums = albums
         return time.perf_counter() - started, len(albums), songs
+
+    def one_at_a_time(self, count):
+        """getAlbum of the first albums listed, one request at a time: its p50."""
+        times = []
+        for k in range(count):
+            started = time.perf_counter()
+            self.call("getAlbum", id=self.albums[k % len(self.albums)])
+            times.append(time.perf_counter() - started)
+        return statistics.median(times)
 
 
 def static_p50(count, in_flight, path):
@@ -127,9 +137,11 @@ def main():
 
     demo = Sync(password)
     demo_runs = [demo.run() for _ in range(ROUNDS)]
+    demo_single = demo.one_at_a_time(60)
     made = grow()
     grown = Sync(password)
     grown_runs = [grown.run()]
+    grown_single = grown.one_at_a_time(60)
     baseline = {n: min(baseline[n], static_p50(400, n, static_path)) for n in (4, 8)}
 
     print(f"subsonic-sync: {GENERATED} generated songs made in {made:.1f} s; demo library synced {ROUNDS} times,"
@@ -149,8 +161,11 @@ def main():
     per_grown = grown_seconds / grown_albums * 1000
     print(f"sync of {demo_albums} albums ({demo_songs} songs): {demo_seconds:.2f} s, {per_demo:.2f} ms per album")
     print(f"sync of {grown_albums} albums ({grown_songs} songs): {grown_seconds:.2f} s, {per_grown:.2f} ms per album")
-    print(f"cost per album, grown / demo: {per_grown / per_demo:.2f} (goal: at most 1.2);"
-          f" getAlbum p50 grown / demo: {statistics.median(grown.times['getAlbum']) / statistics.median(demo.times['getAlbum']):.2f}")
+    print(f"getAlbum one at a time: p50 {demo_single * 1000:.2f} ms on the demo library,"
+          f" {grown_single * 1000:.2f} ms grown ({grown_single / demo_single:.2f});"
+          f" 8 in flight: {statistics.median(grown.times['getAlbum']) / statistics.median(demo.times['getAlbum']):.2f}"
+          " (the demo library's 5 albums never fill 8)")
+    print(f"cost per album, grown / demo: {per_grown / per_demo:.2f} (goal: at most 1.2)")
     return 0
 
 
