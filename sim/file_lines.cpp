@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "host/plain_file.h"
 #include "platform/system_sdk.h"
 #include "platform_call.h"
 #include "tunora_sim/error_codes.h"
@@ -77,17 +78,6 @@ int OpenLocked(const char* path, int flags) {
   }
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t wrote = write(fd, text.data() + done, text.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    done += static_cast<size_t>(wrote);
-  }
-  return true;
-}
-
 // Wraps fd in a stream for reading; closes fd when that fails.
 FILE* ReadStream(int fd) {
   if (fd < 0) return nullptr;
@@ -141,7 +131,7 @@ bool ReplaceFile(const char* path, const std::string& content) {
   std::string pattern = folder + "/." + base + ".XXXXXX";
   int fd = mkostemp(&pattern[0], O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = fchmod(fd, kFileMode) == 0 && WriteAll(fd, content) && fsync(fd) == 0;
+  bool ok = fchmod(fd, kFileMode) == 0 && tunora_host::WriteAll(fd, content) && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   if (ok && rename(pattern.c_str(), path) == 0) return true;
   unlink(pattern.c_str());

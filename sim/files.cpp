@@ -8,6 +8,8 @@
 
 #include <stdexcept>
 
+#include "host/plain_file.h"
+
 namespace tunora_sim::detail {
 
 void MakeFolders(const std::string& path) {
@@ -20,19 +22,12 @@ void MakeFolders(const std::string& path) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& content, size_t limit) {
+  content.clear();
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat status;
-  bool ok =
-      fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && static_cast<size_t>(status.st_size) <= limit;
-  content.clear();
-  char chunk[65536];
-  ssize_t got = 0;
-  while (ok && (got = read(fd, chunk, sizeof chunk)) != 0) {
-    if (got < 0 && errno == EINTR) continue;
-    ok = got > 0 && content.size() + static_cast<size_t>(got) <= limit;
-    if (ok) content.append(chunk, static_cast<size_t>(got));
-  }
+  bool ok = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+            static_cast<size_t>(status.st_size) <= limit && tunora_host::ReadAll(fd, content, limit);
   close(fd);
   return ok;
 }
@@ -40,14 +35,7 @@ bool ReadWholeFile(const std::string& path, std::string& content, size_t limit) 
 bool WriteWholeFile(const std::string& path, const std::string& content) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < content.size()) {
-    ssize_t wrote = write(fd, content.data() + done, content.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    ok = wrote > 0;
-    if (ok) done += static_cast<size_t>(wrote);
-  }
+  bool ok = tunora_host::WriteAll(fd, content);
   return close(fd) == 0 && ok;
 }
 

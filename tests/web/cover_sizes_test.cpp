@@ -166,7 +166,7 @@ TEST_F(CoverSizes, KeptByTheSongFileAndItsModificationTime) {
   CgiAnswer changed = Cover(jpegSong_, "size=100");
   EXPECT_EQ(Read(changed.body), std::make_tuple(std::string("JPEG"), 100u, 100u));
   EXPECT_EQ(FilesIn(CacheFolder()).size(), 2u);
-  for (const std::string& name : FilesIn(CacheFolder())) EXPECT_NE(name.rfind(".tmp-", 0), 0u) << name;
+  for (const std::string& name : FilesIn(CacheFolder())) EXPECT_NE(name.rfind(".tunora-tmp-", 0), 0u) << name;
 }
 
 TEST_F(CoverSizes, TheCacheHoldsAtMostItsBound) {
@@ -237,7 +237,7 @@ TEST_F(CoverSizes, OneScaleAtATime) {
   };
   const Case cases[] = {
       {"held by another scale", [&] { return std::make_unique<HeldScaleLock>(lock); },
-       "stayed taken through the wait"},
+       "taken by another scale all through the wait"},
       {"a folder",
        [&] {
          fs::create_directory(lock);
@@ -249,7 +249,7 @@ TEST_F(CoverSizes, OneScaleAtATime) {
          fs::create_symlink(elsewhere, lock);
          return nullptr;
        },
-       "symbolic links"},
+       "a symbolic link"},
   };
   std::ofstream(elsewhere) << "";
   for (const Case& c : cases) {

@@ -1,19 +1,19 @@
 #include "web/cgi/covers/cover_cache.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/random.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <tuple>
 #include <vector>
 
+#include "host/file_replacement.h"
+#include "host/folder_entries.h"
+#include "host/plain_file.h"
 #include "web/cgi/state/state_folder.h"
 
 namespace tunora_web {
@@ -24,9 +24,6 @@ constexpr size_t kDefaultEntries = 2000;
 constexpr size_t kMaxEntriesSetting = 1000000;
 constexpr int64_t kMaxBytes = 64LL * 1024 * 1024;
 constexpr size_t kMaxPicture = 16 * 1024 * 1024;
-constexpr char kTempPrefix[] = ".tmp-";
-// A temporary file this old belongs to no running program any more.
-constexpr time_t kLeftoverSeconds = 60;
 
 size_t EntriesSetting() {
   const char* text = getenv("TUNORA_COVER_CACHE_ENTRIES");
@@ -37,38 +34,13 @@ size_t EntriesSetting() {
   return entries >= 1 && entries <= kMaxEntriesSetting ? entries : kDefaultEntries;
 }
 
-bool IsTemp(const char* name) { return strncmp(name, kTempPrefix, sizeof kTempPrefix - 1) == 0; }
-
-std::string TempName() {
-  unsigned char bytes[8];
-  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return "";
-  std::string name = kTempPrefix;
-  char hex[3];
-  for (unsigned char byte : bytes) {
-    snprintf(hex, sizeof hex, "%02x", byte);
-    name += hex;
-  }
-  return name;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    done += static_cast<size_t>(wrote);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<CoverCache> CoverCache::Open() {
   int state = StateFolder();
   if (state < 0) return std::nullopt;
   mkdirat(state, kFolderName, 0700);
-  int fd = openat(state, kFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int fd = tunora_host::OpenFolder(state, kFolderName);
   if (fd < 0) return std::nullopt;
   // Whatever another account could write into, it could fill with pictures of its choice.
   struct stat status;
@@ -99,61 +71,37 @@ std::string CoverCache::KeyOf(const struct stat& song, unsigned size) {
 }
 
 std::optional<std::string> CoverCache::Find(const std::string& key) const {
-  int fd = openat(folderFd_, key.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat status;
+  tunora_host::PlainFile file =
+      tunora_host::OpenPlainFile(folderFd_, key.c_str(), O_RDONLY, tunora_host::OwnerRule::Own());
+  if (!file || file.status().st_size <= 0) return std::nullopt;
   std::string bytes;
-  bool ok = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
-            status.st_size > 0 && static_cast<size_t>(status.st_size) <= kMaxPicture;
-  if (ok) {
-    bytes.resize(static_cast<size_t>(status.st_size));
-    ok = pread(fd, bytes.data(), bytes.size(), 0) == status.st_size;
-  }
+  if (!tunora_host::ReadAll(file.fd(), bytes, kMaxPicture) || bytes.empty()) return std::nullopt;
   // Marks it as used now: the least recently used go first.
-  if (ok) futimens(fd, nullptr);
-  close(fd);
-  if (!ok) return std::nullopt;
+  futimens(file.fd(), nullptr);
   return bytes;
 }
 
 void CoverCache::Store(const std::string& key, const std::string& bytes) const {
   if (bytes.empty() || bytes.size() > kMaxPicture) return;
-  std::string temp = TempName();
-  if (temp.empty()) return;
-  int fd = openat(folderFd_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  bool ok = WriteAll(fd, bytes);
-  ok = close(fd) == 0 && ok;
-  if (!ok || renameat(folderFd_, temp.c_str(), folderFd_, key.c_str()) != 0) {
-    unlinkat(folderFd_, temp.c_str(), 0);
-    return;
-  }
+  tunora_host::FileReplacement replacement(folderFd_, key, 0600);
+  if (!replacement.ok() || !tunora_host::WriteAll(replacement.fd(), bytes) || !replacement.Commit()) return;
   Trim();
 }
 
 void CoverCache::Trim() const {
-  int fd = dup(folderFd_);
-  if (fd < 0) return;
-  DIR* dir = fdopendir(fd);
-  if (dir == nullptr) {
-    close(fd);
-    return;
-  }
+  std::vector<tunora_host::FolderEntry> entries;
+  if (!tunora_host::ListFolder(folderFd_, entries)) return;
   std::vector<std::tuple<struct timespec, off_t, std::string>> pictures;
   int64_t bytes = 0;
-  time_t now = time(nullptr);
-  while (struct dirent* entry = readdir(dir)) {
+  for (const tunora_host::FolderEntry& entry : entries) {
+    // A replacement under way is its writer's; a killed one's the next clears.
+    if (tunora_host::IsTemporaryName(entry.name.c_str())) continue;
     struct stat status;
-    if (fstatat(dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+    if (fstatat(folderFd_, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
       continue;
-    if (IsTemp(entry->d_name)) {
-      if (now - status.st_mtime > kLeftoverSeconds) unlinkat(dirfd(dir), entry->d_name, 0);
-      continue;
-    }
-    pictures.emplace_back(status.st_mtim, status.st_size, entry->d_name);
+    pictures.emplace_back(status.st_mtim, status.st_size, entry.name);
     bytes += status.st_size;
   }
-  closedir(dir);
   if (pictures.size() <= maxEntries_ && bytes <= kMaxBytes) return;
   std::sort(pictures.begin(), pictures.end(), [](const auto& a, const auto& b) {
     const struct timespec &x = std::get<0>(a), &y = std::get<0>(b);

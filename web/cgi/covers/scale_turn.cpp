@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "host/plain_file.h"
 #include "web/cgi/frame/log.h"
 #include "web/cgi/state/log_interval.h"
 #include "web/cgi/state/state_folder.h"
@@ -26,7 +27,7 @@ LogInterval g_logInterval{"cover-scale.logged", std::chrono::minutes(1)};
 
 void Log(const std::string& what) {
   if (!g_logInterval.Due()) return;
-  TUNORA_WEB_LOG("the cover scale lock %s/%s %s: pictures go unscaled (logged once a minute)",
+  TUNORA_WEB_LOG("the cover scale lock %s/%s: %s; pictures go unscaled (logged once a minute)",
                  StateFolderPath().c_str(), kScaleLockFile, what.c_str());
 }
 
@@ -40,22 +41,18 @@ std::string ErrorText(int error) {
 int OpenScaleLock() {
   int folder = StateFolder();
   if (folder < 0) {
-    Log("has no state folder");
+    Log("no state folder");
     return -1;
   }
-  int fd = openat(folder, kScaleLockFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-  if (fd < 0) {
-    Log("cannot be opened: " + ErrorText(errno));
+  tunora_host::PlainFile file =
+      tunora_host::OpenPlainFile(folder, kScaleLockFile, O_RDWR | O_CREAT, tunora_host::OwnerRule::Own());
+  if (!file) {
+    std::string why = tunora_host::DescribeFault(file.fault());
+    if (file.fault() == tunora_host::FileFault::kSystem) why += ": " + ErrorText(file.error());
+    Log(why);
     return -1;
   }
-  struct stat status;
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
-      status.st_uid != geteuid()) {
-    close(fd);
-    Log("is not a plain file of this account");
-    return -1;
-  }
-  return fd;
+  return file.Release();
 }
 
 }  // namespace
@@ -73,12 +70,12 @@ bool ScaleTurn::Take(std::chrono::milliseconds patience) {
     if (errno != EWOULDBLOCK && errno != EINTR) {
       std::string why = ErrorText(errno);
       close(fd);
-      Log("cannot be locked: " + why);
+      Log("no lock taken: " + why);
       return false;
     }
     if (std::chrono::steady_clock::now() >= deadline) {
       close(fd);
-      Log("stayed taken through the wait");
+      Log("taken by another scale all through the wait");
       return false;
     }
     std::this_thread::sleep_for(kPollEvery);

@@ -2,9 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <string.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <syslog.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "host/plain_file.h"
 #include "web/cgi/frame/http_error.h"
 #include "web/cgi/frame/log.h"
 #include "web/cgi/state/state_folder.h"
@@ -24,6 +23,12 @@ namespace {
 // Entries beyond this many are dropped, those failed longest ago first, so
 // that clients with ever new names or addresses cannot grow the file.
 constexpr size_t kMaxEntries = 4096;
+// A key holds at most this much of a name and of an address, so a line
+// stays under a kilobyte and the file under kMaxFileBytes: names that agree
+// that far share their count, which no real account name reaches.
+constexpr size_t kKeyNameBytes = 256;
+constexpr size_t kKeyAddressBytes = 64;
+constexpr size_t kMaxFileBytes = kMaxEntries * 1024;
 
 struct Entry {
   long failures = 0;
@@ -39,9 +44,9 @@ std::string Hex(const std::string& text) {
   return hex;
 }
 
-std::string AddressKey(const std::string& address) { return "a" + Hex(address); }
+std::string AddressKey(const std::string& address) { return "a" + Hex(address.substr(0, kKeyAddressBytes)); }
 std::string AccountKey(const std::string& user, const std::string& address) {
-  return "u" + Hex(user) + "-" + Hex(address);
+  return "u" + Hex(user.substr(0, kKeyNameBytes)) + "-" + Hex(address.substr(0, kKeyAddressBytes));
 }
 
 std::string StatePath() { return StateFolderPath() + "/" + kLoginThrottleFile; }
@@ -49,33 +54,21 @@ std::string StatePath() { return StateFolderPath() + "/" + kLoginThrottleFile; }
 class StateFile {
  public:
   // Opened in the state folder and locked; never through a link, never a
-  // file of another user.
+  // file of another user, never one that others may read.
   StateFile() {
     int folder = StateFolder();
     if (folder < 0) Refuse();
-    fd_ = openat(folder, kLoginThrottleFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-    struct stat status;
-    if (fd_ < 0 || fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
-        (status.st_uid != geteuid() && status.st_uid != 0) || (status.st_mode & 077) != 0 || !Lock())
-      Refuse();
-  }
-  ~StateFile() {
-    if (fd_ >= 0) close(fd_);
+    file_ = tunora_host::OpenPlainFile(folder, kLoginThrottleFile, O_RDWR | O_CREAT,
+                                       tunora_host::OwnerRule::Own());
+    if (!file_ || (file_.status().st_mode & 077) != 0 || !Lock()) Refuse();
   }
   StateFile(const StateFile&) = delete;
   StateFile& operator=(const StateFile&) = delete;
 
   std::map<std::string, Entry> Read() {
     std::string text;
-    char buffer[16384];
-    for (off_t at = 0;;) {
-      ssize_t got = pread(fd_, buffer, sizeof buffer, at);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) Refuse();
-      if (got == 0) break;
-      text.append(buffer, static_cast<size_t>(got));
-      at += got;
-    }
+    if (lseek(file_.fd(), 0, SEEK_SET) != 0 || !tunora_host::ReadAll(file_.fd(), text, kMaxFileBytes))
+      Refuse();
     std::map<std::string, Entry> entries;
     std::istringstream lines(text);
     std::string key;
@@ -89,32 +82,27 @@ class StateFile {
     for (const auto& [key, entry] : entries)
       text += key + " " + std::to_string(entry.failures) + " " + std::to_string(entry.lastFailure) + " " +
               std::to_string(entry.throttledUntil) + "\n";
-    if (ftruncate(fd_, 0) != 0) Refuse();
-    for (size_t done = 0; done < text.size();) {
-      ssize_t put = pwrite(fd_, text.data() + done, text.size() - done, static_cast<off_t>(done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) Refuse();
-      done += static_cast<size_t>(put);
-    }
+    if (ftruncate(file_.fd(), 0) != 0 || lseek(file_.fd(), 0, SEEK_SET) != 0 ||
+        !tunora_host::WriteAll(file_.fd(), text))
+      Refuse();
   }
 
  private:
   bool Lock() {
     for (;;) {
-      if (flock(fd_, LOCK_EX) == 0) return true;
+      if (flock(file_.fd(), LOCK_EX) == 0) return true;
       if (errno != EINTR) return false;
     }
   }
   [[noreturn]] void Refuse() {
     // A long-lived worker must not keep the descriptor of a refused file.
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
+    file_ = tunora_host::PlainFile();
     TUNORA_WEB_RECORD(LOG_AUTH | LOG_ERR, "the login throttle's file %s cannot be used; logins refused",
                       StatePath().c_str());
     throw HttpError(503, "Logins cannot be checked just now; please try again later.");
   }
 
-  int fd_ = -1;
+  tunora_host::PlainFile file_;
 };
 
 // The entries still worth keeping at now, at most kMaxEntries of them.

@@ -2,9 +2,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "host/plain_file.h"
 #include "tunora_iphone.h"
 #include "web/cgi/session/session_check.h"
 #include "web/cgi/session/session_lock_queue.h"
@@ -14,24 +13,18 @@ namespace {
 
 constexpr char kSessionFile[] = "/tmp/tunora_iphone.user";
 
+// Read at most this much: 65,536 records of the largest size. Records are
+// appended, so a file larger still gives its oldest ones, which are those
+// the limit ends.
+constexpr size_t kMaxSessionText = 64 * 1024 * TUNORA_SESSION_RECORD_SIZE;
+
 // The file's text, read as the library reads it: never through a link, and
 // only a plain file of this account (or root's).
 std::string SessionText() {
-  int fd = open(kSessionFile, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return "";
-  struct stat status;
+  tunora_host::PlainFile file =
+      tunora_host::OpenPlainFile(AT_FDCWD, kSessionFile, O_RDONLY, tunora_host::OwnerRule::Own());
   std::string text;
-  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1 &&
-      (status.st_uid == geteuid() || status.st_uid == 0)) {
-    char buffer[65536];
-    for (;;) {
-      ssize_t got = read(fd, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      text.append(buffer, static_cast<size_t>(got));
-    }
-  }
-  close(fd);
+  if (!file || (!tunora_host::ReadAll(file.fd(), text, kMaxSessionText) && errno != EFBIG)) return "";
   return text;
 }
 

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "host/plain_file.h"
 #include "web/cgi/frame/log.h"
 #include "web/cgi/frame/request_state.h"
 #include "web/cgi/state/log_interval.h"
@@ -71,20 +72,14 @@ int OpenSessionLockQueue() {
     Log("has no state folder", "");
     return -1;
   }
-  int fd =
-      openat(folder, kSessionLockQueueFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-  if (fd < 0) {
-    Log("cannot be opened", ErrorText(errno).c_str());
+  tunora_host::PlainFile file = tunora_host::OpenPlainFile(folder, kSessionLockQueueFile, O_RDWR | O_CREAT,
+                                                           tunora_host::OwnerRule::Own());
+  if (!file) {
+    std::string why = file.fault() == tunora_host::FileFault::kSystem ? ErrorText(file.error()) : "";
+    Log(tunora_host::DescribeFault(file.fault()), why.c_str());
     return -1;
   }
-  struct stat status;
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
-      (status.st_uid != geteuid() && status.st_uid != 0)) {
-    close(fd);
-    Log("is not a plain file of this account", "");
-    return -1;
-  }
-  return fd;
+  return file.Release();
 }
 
 // Interrupts the calling thread's blocking calls every tick while it lives:

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/plain_file.h"
 #include "platform/music_library.h"
 #include "tunora_iphone.h"
 #include "web/cgi/frame/http_error.h"
@@ -64,22 +65,21 @@ int OpenInside(const _PLAYLIST_REC& record, const std::string& folder, struct st
   if (folder.empty() || record.szPath[0] != '/' ||
       memchr(record.szPath, '\0', sizeof record.szPath) == nullptr)
     return -1;
-  // O_NONBLOCK: a FIFO planted under a song's name must not hang the program.
-  int fd = open(record.szPath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return -1;
+  // A plain file of one name, whoever's (a library holds its users' files),
+  // opened without following a link or waiting on a FIFO planted there.
+  tunora_host::PlainFile file =
+      tunora_host::OpenPlainFile(AT_FDCWD, record.szPath, O_RDONLY, tunora_host::OwnerRule::Anyone());
+  if (!file) return -1;
+  status = file.status();
   struct stat named;
   std::string real = RealPath(record.szPath);
-  // The resolved path must name the file that is open, and lie in the folder;
-  // a second hard link could bring a file of another place inside it.
-  bool good = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1 &&
-              Inside(real, folder) && stat(real.c_str(), &named) == 0 && named.st_dev == status.st_dev &&
+  // The resolved path must name the file that is open, and lie in the
+  // folder; the single name keeps a hard link from bringing a file of
+  // another place inside it.
+  bool good = Inside(real, folder) && stat(real.c_str(), &named) == 0 && named.st_dev == status.st_dev &&
               named.st_ino == status.st_ino;
-  if (good) good = fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
-  if (!good) {
-    close(fd);
-    return -1;
-  }
-  return fd;
+  if (good) good = fcntl(file.fd(), F_SETFL, fcntl(file.fd(), F_GETFL) & ~O_NONBLOCK) == 0;
+  return good ? file.Release() : -1;
 }
 
 std::optional<SongFile> OpenInLibrary(const std::string& user, SongLibrary library,

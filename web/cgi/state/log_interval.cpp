@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/plain_file.h"
 #include "web/cgi/state/state_folder.h"
 
 namespace tunora_web {
@@ -24,29 +25,24 @@ bool LogInterval::Due() {
 bool LogInterval::DueBy(time_t now) {
   int folder = StateFolder();
   if (folder < 0) return true;
-  int fd = openat(folder, stampName_, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-  if (fd < 0) return true;
+  tunora_host::PlainFile stamp =
+      tunora_host::OpenPlainFile(folder, stampName_, O_RDWR | O_CREAT, tunora_host::OwnerRule::Own());
+  // Without a stamp to go by, this process's own memory bounds the lines.
+  if (!stamp) return true;
+  // Its time as it is under the lock: another program may have logged since it was opened.
   struct stat status;
-  bool due = true;
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid()) {
-    due = true;  // nothing to go by: this process's own memory bounds it
-  } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    due = false;
-  } else {
-    time_t last = status.st_mtime;
-    // A stamp from the future (a clock set back) counts as old.
-    bool recent = status.st_size > 0 && last <= now && now - last < every_.count();
-    if (recent) {
-      notBefore_ = last + every_.count();
-      due = false;
-    } else if (pwrite(fd, "1", 1, 0) != 1 || futimens(fd, nullptr) != 0) {
-      // The size tells a stamp that was written from one just created. One
-      // that cannot be written leaves this process's own memory as the bound.
-      due = true;
-    }
+  if (flock(stamp.fd(), LOCK_EX | LOCK_NB) != 0 || fstat(stamp.fd(), &status) != 0) return false;
+  time_t last = status.st_mtime;
+  // A stamp from the future (a clock set back) counts as old; the size
+  // tells a stamp that was written from one just created.
+  bool recent = status.st_size > 0 && last <= now && now - last < every_.count();
+  if (recent) {
+    notBefore_ = last + every_.count();
+    return false;
   }
-  close(fd);
-  return due;
+  // A stamp that cannot be written leaves this process's memory as the bound.
+  if (pwrite(stamp.fd(), "1", 1, 0) == 1) futimens(stamp.fd(), nullptr);
+  return true;
 }
 
 }  // namespace tunora_web
