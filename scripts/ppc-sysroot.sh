@@ -7,8 +7,9 @@
 # Debian 12 ships no powerpc builds of these, so they are made here: JsonCpp,
 # SQLite, libxcrypt and libmpg123 for the library and the stand-in; cgicc,
 # TagLib with zlib, GraphicsMagick (Magick++ with libjpeg-turbo and libpng,
-# no X11 and no other delegates), libfcgi, Nettle and LAME for the web front end; all from
-# `apt-get source` at the versions the build machine has installed natively.
+# no X11 and no other delegates), libfcgi, Nettle, LAME and utf8proc for the
+# web front end; all from `apt-get source` at the versions the build machine
+# has installed natively.
 # GoogleTest comes from /usr/src/googletest; CLI11 and UTF8-CPP (header
 # only) are copied.
 # All static and position independent, so that the target's programs need no
@@ -47,6 +48,7 @@ declare -A source_version=(
   # App passwords (Nettle) and transcoding (LAME).
   [nettle]=$(installed_version nettle-dev)
   [lame]=$(installed_version libmp3lame-dev)
+  [utf8proc]=$(installed_version libutf8proc-dev)
 )
 gtest_version=$(installed_version googletest)
 cli11_version=$(installed_version libcli11-dev)
@@ -365,6 +367,12 @@ build_lame() {
   make -C "$work/build/lame" -j "$jobs" install DESTDIR="$stage"
 }
 
+# Unicode normalisation of the names the web front end is given.
+build_utf8proc() {
+  cmake_for_target "$work"/src/utf8proc-*/ "$work/build/utf8proc" -DUTF8PROC_INSTALL=ON \
+    -DUTF8PROC_ENABLE_TESTING=OFF
+}
+
 # Debian's choice of formats (ASF and MP4 too), without the C bindings.
 # Debian's TagLib takes UTF8-CPP (header only) from the system, as here.
 build_taglib() {
@@ -464,7 +472,7 @@ prepare_apt
 fetch_sources
 log "sources fetched in $((SECONDS - t0)) s"
 run_parallel build_jsoncpp build_googletest build_libxcrypt build_mpg123 build_sqlite copy_cli11 \
-  build_cgicc build_fcgi build_web_libraries build_nettle build_lame
+  build_cgicc build_fcgi build_web_libraries build_nettle build_lame build_utf8proc
 # libtool's archives name the staging folder, and nothing here needs them.
 # Nor the libraries' own programs and their documentation.
 rm -rf "${stage:?}"/usr/lib/*.la "$stage/usr/share/man" "$stage/usr/share/doc" "$stage/usr/bin"

@@ -159,7 +159,7 @@ TEST_F(PlaylistEdits, BadChangesAreRefusedAndChangeNothing) {
   EXPECT_TRUE(std::filesystem::exists(file));
 }
 
-// Shared playlists are everyone's to change; the music database learns of
+// Shared playlists are everyone's to fill; the music database learns of
 // every new file as it does of a created one.
 TEST_F(PlaylistEdits, SharedPlaylistsTakeEveryonesChangesAndAreRegistered) {
   std::string value = Create("Party", true, "bob");
@@ -195,6 +195,48 @@ TEST_F(PlaylistEdits, SharedPlaylistsTakeEveryonesChangesAndAreRegistered) {
   EXPECT_EQ(personal.kind, 3);
   EXPECT_EQ(personal.uid, tunora_sim::FindUser("alice")->uid);
   EXPECT_EQ(personal.path, PersonalFolder() + "/Own.m3u");
+}
+
+// Everyone changes a shared playlist's songs, but only its creator or an
+// administrator renames or deletes it. One with no creator on record (put
+// there over the file share, or made before creators were kept) is an
+// administrator's to rename or delete alone.
+TEST_F(PlaylistEdits, SharedPlaylistsAreRenamedAndDeletedByTheirCreatorOrAnAdministrator) {
+  std::string bobs = Create("Bobs picks", true, "bob");
+  std::filesystem::create_directories(SharedFolder());
+  WriteText(SharedFolder() + "/Unclaimed.m3u", "#EXTM3U\n" + sharedSongPath_ + "\n");
+  struct Step {
+    std::string playlist, change, user;
+    int status;
+  };
+  const Step steps[] = {
+      {bobs, "add=1", "alice", 200},
+      {bobs, "rename=Alices+now", "alice", 403},
+      {bobs, "delete=1", "alice", 403},
+      {bobs, "rename=Bobs+best", "bob", 200},
+      {"shared/Bobs best", "rename=Alices+now", "alice", 403},  // the creator goes with the name
+      {"shared/Bobs best", "rename=Bobs+last", "admin", 200},
+      {"shared/Bobs last", "delete=1", "bob", 200},
+      {"shared/Unclaimed", "add=2", "alice", 200},
+      {"shared/Unclaimed", "rename=Mine", "alice", 403},
+      {"shared/Unclaimed", "delete=1", "bob", 403},
+      {"shared/Unclaimed", "rename=Claimed", "admin", 200},
+      {"shared/Claimed", "delete=1", "alice", 403},
+      {"shared/Claimed", "delete=1", "admin", 200},
+  };
+  for (const Step& step : steps) {
+    CgiAnswer answer = Edit(step.playlist, step.change, step.user);
+    EXPECT_EQ(answer.status, step.status)
+        << step.playlist << " " << step.change << " by " << step.user << ": " << answer.body;
+  }
+  EXPECT_FALSE(std::filesystem::exists(SharedFolder() + "/Bobs last.m3u"));
+  EXPECT_FALSE(std::filesystem::exists(SharedFolder() + "/Claimed.m3u"));
+
+  // A name that comes free again belongs to whoever makes it next.
+  std::string again = Create("Bobs picks", true, "alice");
+  EXPECT_EQ(again, "shared/Bobs picks");
+  EXPECT_EQ(Edit(again, "rename=Alices+picks", "bob").status, 403);
+  EXPECT_EQ(Edit(again, "rename=Alices+picks", "alice").status, 200);
 }
 
 // A playlist edited over the file share may hold what the music library

@@ -150,5 +150,31 @@ TEST_F(PlaylistFolderAttacks, ALinkSwappedInDuringEditsReadsNoSessions) {
   EXPECT_GT(done, 0) << "no edit went through while the name was swapped";
 }
 
+// flock works on a read-only descriptor: a local user who locks a playlist
+// folder must not hold up the edits of its playlists.
+TEST_F(PlaylistFolderAttacks, ALockedFolderDoesNotStallEdits) {
+  TUNORA_REQUIRE_ROOT();
+  std::string cookie = CookieOf("bob");
+  CgiAnswer created = Post("playlist.cgi", "name=Locked&shared=1", cookie);
+  ASSERT_EQ(created.status, 200) << created.body;
+  std::string shared = ParseJson(created.body)["playlist"].asString();
+  chmod(SharedFolder().c_str(), 0755);
+  std::string personal =
+      ParseJson(Post("playlist.cgi", "name=Locked&shared=0", CookieOf("alice")).body)["playlist"].asString();
+
+  for (const std::string& folder : {SharedFolder(), PersonalFolder()}) {
+    pid_t holder = AsLocalUser(folder, [](int fd, int ready) {
+      if (flock(fd, LOCK_EX) != 0 || write(ready, "y", 1) != 1) _exit(1);
+      pause();
+    });
+    ASSERT_GT(holder, 0) << folder;
+    std::string value = folder == SharedFolder() ? shared : personal;
+    std::string user = folder == SharedFolder() ? "bob" : "alice";
+    CgiAnswer answer = Post("playlist.cgi", "playlist=" + FormEncode(value) + "&add=1", CookieOf(user));
+    Stop(holder);
+    EXPECT_EQ(answer.status, 200) << folder << ": " << answer.body;
+  }
+}
+
 }  // namespace
 }  // namespace tunora_test

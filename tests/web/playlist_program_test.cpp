@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "tunora_sim/admin.h"
 #include "web_appliance.h"
@@ -47,6 +48,52 @@ TEST_F(PlaylistProgram, NamesThatAreNotPlainAreRefused) {
   EXPECT_FALSE(std::filesystem::exists(PersonalFolder() + "/../escape.m3u"));
   EXPECT_EQ(Run("playlist.cgi", CrossSitePost("name=Cross&shared=0", CookieOf("alice"))).status, 403);
   EXPECT_FALSE(std::filesystem::exists(PersonalFolder() + "/Cross.m3u"));
+}
+
+// Names are trimmed and composed (NFC) and then compared with the names the
+// folder holds in the same form, at creation and at rename: "Café" typed
+// decomposed is the "Café" that exists, "Dusk " is "Dusk".
+TEST_F(PlaylistProgram, NamesCompareTrimmedAndComposed) {
+  const std::string composed = "Caf\xC3\xA9";     // U+00E9
+  const std::string decomposed = "Cafe\xCC\x81";  // e, U+0301
+  // A file named decomposed over the file share, as some systems write names.
+  std::filesystem::create_directories(PersonalFolder());
+  std::ofstream(PersonalFolder() + "/Old " + decomposed + ".m3u") << "#EXTM3U\n";
+  struct Case {
+    std::string wanted, name;
+  } cases[] = {
+      {"Dusk", "Dusk"},
+      {"Dusk ", "Dusk(1)"},
+      // A tab, no-break and ideographic spaces.
+      {" \t\xC2\xA0"
+       "Dusk\xE3\x80\x80",
+       "Dusk(2)"},
+      {decomposed, composed},
+      {composed, composed + "(1)"},
+      {decomposed, composed + "(2)"},
+      {"Old " + composed, "Old " + composed + "(1)"},
+  };
+  for (const Case& c : cases) {
+    CgiAnswer answer = Create("name=" + FormEncode(c.wanted) + "&shared=0");
+    ASSERT_EQ(answer.status, 200) << c.wanted << ": " << answer.body;
+    EXPECT_EQ(ParseJson(answer.body)["name"].asString(), c.name) << c.wanted;
+    EXPECT_TRUE(std::filesystem::exists(PersonalFolder() + "/" + c.name + ".m3u")) << c.name;
+  }
+  EXPECT_EQ(Create("name=+%09+&shared=0").status, 400) << "white space alone is no name";
+
+  std::string value = "library/alice/Dusk";
+  for (const std::string& taken : {std::string(" Dusk(1) "), decomposed, "Old " + composed}) {
+    CgiAnswer answer = Post("playlist.cgi", "playlist=" + FormEncode(value) + "&rename=" + FormEncode(taken),
+                            CookieOf("alice"));
+    EXPECT_EQ(answer.status, 400) << taken << ": " << answer.body;
+  }
+  CgiAnswer renamed = Post("playlist.cgi",
+                           "playlist=" + FormEncode("library/alice/Old " + decomposed) +
+                               "&rename=" + FormEncode(" Old " + composed + " "),
+                           CookieOf("alice"));
+  ASSERT_EQ(renamed.status, 200) << "its own name, composed: " << renamed.body;
+  EXPECT_EQ(ParseJson(renamed.body)["name"].asString(), "Old " + composed);
+  EXPECT_FALSE(std::filesystem::exists(PersonalFolder() + "/Old " + decomposed + ".m3u"));
 }
 
 // A suite of its own: it hands the appliance to another account and

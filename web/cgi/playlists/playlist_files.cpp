@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -19,6 +18,8 @@
 #include "web/cgi/frame/http_error.h"
 #include "web/cgi/frame/log.h"
 #include "web/cgi/frame/privileges.h"
+#include "web/cgi/playlists/playlist_creators.h"
+#include "web/cgi/playlists/playlist_edit_lock.h"
 #include "web/cgi/playlists/playlist_name.h"
 
 namespace tunora_web {
@@ -31,9 +32,6 @@ constexpr char kSuffix[] = ".m3u";
 constexpr size_t kSuffixSize = sizeof kSuffix - 1;
 constexpr size_t kPathSize = 4096;
 constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;
-// How long an edit waits for another edit of the same folder.
-constexpr int kLockTries = 500;
-constexpr useconds_t kLockPause = 20 * 1000;
 
 bool IsPlaylistName(const std::string& name) {
   try {
@@ -123,6 +121,21 @@ std::optional<PlaylistEntries> ReadEntries(int folderFd, const std::string& fold
   if (!file || !tunora_host::ReadAll(file.fd(), text, kMaxFileBytes)) return std::nullopt;
   if (status != nullptr) *status = file.status();
   return ParsePlaylistText(userId, text, folderPath, resolve, check);
+}
+
+// The names of the folder's playlist files, normalised as names are
+// compared, each with its file name; an unreadable folder holds none.
+std::vector<std::pair<std::string, std::string>> TakenNames(int folderFd) {
+  std::vector<std::pair<std::string, std::string>> taken;
+  std::vector<tunora_host::FolderEntry> entries;
+  if (folderFd < 0 || !tunora_host::ListFolder(folderFd, entries)) return taken;
+  for (const tunora_host::FolderEntry& entry : entries) {
+    const std::string& fileName = entry.name;
+    if (fileName.size() > kSuffixSize &&
+        fileName.compare(fileName.size() - kSuffixSize, kSuffixSize, kSuffix) == 0)
+      taken.emplace_back(NormalisedPlaylistName(fileName.substr(0, fileName.size() - kSuffixSize)), fileName);
+  }
+  return taken;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -224,7 +237,30 @@ std::vector<PlaylistSummary> ListPlaylists(const std::string& user) {
   return playlists;
 }
 
-PlaylistFile::PlaylistFile(const std::string& user, const std::string& value) : user_(user) {
+std::string PlaylistNameToCreate(const std::string& user, bool shared, const std::string& wanted) {
+  std::string name = NormalisedPlaylistName(wanted);
+  CheckPlaylistName(name);
+  std::vector<Folder> folders = FoldersOf(user);
+  // The folder the library creates in: the shared one, or the first personal one.
+  int fd = -1;
+  for (const Folder& folder : folders)
+    if ((folder.place == PlaylistPlace::kShared) == shared) {
+      fd = OpenFolder(folder.path);
+      break;
+    }
+  std::vector<std::pair<std::string, std::string>> taken = TakenNames(fd);
+  if (fd >= 0) close(fd);
+  auto isTaken = [&](const std::string& candidate) {
+    return std::any_of(taken.begin(), taken.end(), [&](const auto& t) { return t.first == candidate; });
+  };
+  // The library's own numbering, over the names as they compare.
+  std::string candidate = name;
+  for (int number = 1; isTaken(candidate); ++number) candidate = name + "(" + std::to_string(number) + ")";
+  return candidate;
+}
+
+PlaylistFile::PlaylistFile(const std::string& user, const std::string& value, bool administrator)
+    : user_(user), administrator_(administrator) {
   std::optional<PlaylistId> id = ParsePlaylistValue(value);
   if (!id) throw HttpError(400, "There is no such playlist.");
   if (!id->shared() && id->owner != user) throw HttpError(403, "This playlist belongs to another user.");
@@ -241,7 +277,7 @@ PlaylistFile::PlaylistFile(const std::string& user, const std::string& value) : 
 }
 
 PlaylistFile::~PlaylistFile() {
-  // Closing the folder's descriptor also gives up its lock.
+  lock_.reset();
   if (folderFd_ >= 0) close(folderFd_);
 }
 
@@ -260,12 +296,7 @@ PlaylistEntries PlaylistFile::ReadResolved(struct stat* status) const {
 }
 
 void PlaylistFile::LockForEdit() {
-  for (int tries = 0; flock(folderFd_, LOCK_EX | LOCK_NB) != 0; ++tries) {
-    if ((errno != EWOULDBLOCK && errno != EINTR) || tries >= kLockTries)
-      throw HttpError(503, "The playlist is being changed; try again.");
-    usleep(kLockPause);
-  }
-  locked_ = true;
+  if (!lock_) lock_ = std::make_unique<PlaylistEditLock>(folderFd_);
   if (!IsPlaylistFileAt(folderFd_, FileName())) throw HttpError(400, "There is no such playlist.");
 }
 
@@ -277,7 +308,7 @@ PlaylistEntries PlaylistFile::ReadForEdit() {
 }
 
 void PlaylistFile::Write(PlaylistEntries& entries) {
-  if (!locked_ || !read_) throw std::logic_error("a playlist is written under its folder's lock, once read");
+  if (!lock_ || !read_) throw std::logic_error("a playlist is written under its folder's lock, once read");
   tunora_host::FileReplacement replacement(folderFd_, FileName());
   if (!replacement.ok()) throw HttpError(503, "The playlist cannot be written.");
   for (size_t i = 0; i < entries.size(); ++i)
@@ -297,11 +328,33 @@ void PlaylistFile::Write(PlaylistEntries& entries) {
   Register(replacement.fd());
 }
 
-void PlaylistFile::Rename(const std::string& newName) {
-  if (!locked_) throw std::logic_error("a playlist is renamed under its folder's lock only");
+void PlaylistFile::RecordCreator() {
+  if (!lock_) throw std::logic_error("a creator is recorded under the folder's lock only");
+  if (!id_.shared()) return;
+  PlaylistCreators creators = PlaylistCreators::Load();
+  creators.Set(id_.name, user_);
+  creators.Save();
+}
+
+std::optional<PlaylistCreators> PlaylistFile::RequireMayRemove() const {
+  if (!id_.shared()) return std::nullopt;
+  PlaylistCreators creators = PlaylistCreators::Load();
+  if (!administrator_ && creators.CreatorOf(id_.name) != user_)
+    throw HttpError(
+        403, "Only the user who made this shared playlist, or an administrator, may rename or delete it.");
+  return creators;
+}
+
+void PlaylistFile::Rename(const std::string& wanted) {
+  if (!lock_) throw std::logic_error("a playlist is renamed under its folder's lock only");
+  std::string newName = NormalisedPlaylistName(wanted);
   CheckPlaylistName(newName);
   if (newName == id_.name) return;
+  std::optional<PlaylistCreators> creators = RequireMayRemove();
   std::string newFile = newName + kSuffix;
+  for (const auto& [name, fileName] : TakenNames(folderFd_))
+    if (name == newName && fileName != FileName())
+      throw HttpError(400, "A playlist named \"" + newName + "\" exists already.");
   int renamed = renameat2(folderFd_, FileName().c_str(), folderFd_, newFile.c_str(), RENAME_NOREPLACE);
   // A file system without the no-replace rename: the folder's lock keeps
   // other edits out between the test and the rename.
@@ -315,6 +368,10 @@ void PlaylistFile::Rename(const std::string& newName) {
     if (errno == EEXIST) throw HttpError(400, "A playlist named \"" + newName + "\" exists already.");
     throw HttpError(503, "The playlist cannot be renamed.");
   }
+  if (creators) {
+    creators->Move(id_.name, newName);
+    creators->Save();
+  }
   id_.name = newName;
   tunora_host::PlainFile renamedFile =
       tunora_host::OpenPlainFile(folderFd_, newFile.c_str(), O_RDONLY, owners_);
@@ -322,9 +379,14 @@ void PlaylistFile::Rename(const std::string& newName) {
 }
 
 void PlaylistFile::Delete() {
-  if (!locked_) throw std::logic_error("a playlist is deleted under its folder's lock only");
+  if (!lock_) throw std::logic_error("a playlist is deleted under its folder's lock only");
+  std::optional<PlaylistCreators> creators = RequireMayRemove();
   if (unlinkat(folderFd_, FileName().c_str(), 0) != 0)
     throw HttpError(503, "The playlist cannot be deleted.");
+  if (creators) {
+    creators->Forget(id_.name);
+    creators->Save();
+  }
 }
 
 // As creation registers a new playlist: shared ones in the music database,

@@ -13,11 +13,14 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/plain_file.h"
+#include "web/cgi/playlists/playlist_creators.h"
+#include "web/cgi/playlists/playlist_edit_lock.h"
 #include "web/cgi/playlists/playlist_text.h"
 
 namespace tunora_web {
@@ -56,6 +59,13 @@ struct PlaylistSummary {
 // that do not pass PlaylistFile's checks are left out.
 std::vector<PlaylistSummary> ListPlaylists(const std::string& user);
 
+// The name a new playlist of the user gets when wanted is asked for: wanted
+// normalised (playlist_name.h), numbered as the library numbers ("Mix",
+// "Mix(1)", ...) past every name of the folder that compares the same, so
+// the library is never asked for a name that only looks new. 400 for a name
+// CheckPlaylistName refuses.
+std::string PlaylistNameToCreate(const std::string& user, bool shared, const std::string& wanted);
+
 // One playlist of the user's folders, its folder held open, so every later
 // step works on that folder even if a path on the way is swapped. The file
 // is opened by that folder's descriptor and only as a plain file of one
@@ -64,8 +74,9 @@ std::vector<PlaylistSummary> ListPlaylists(const std::string& user);
 class PlaylistFile {
  public:
   // 400 for a malformed value or one naming no playlist, 403 for another
-  // user's personal playlist.
-  PlaylistFile(const std::string& user, const std::string& value);
+  // user's personal playlist. administrator: whether the user is one, who
+  // may rename and delete every shared playlist.
+  PlaylistFile(const std::string& user, const std::string& value, bool administrator = false);
   PlaylistFile(const PlaylistFile&) = delete;
   PlaylistFile& operator=(const PlaylistFile&) = delete;
   ~PlaylistFile();
@@ -77,10 +88,15 @@ class PlaylistFile {
   // given, receives the file's as it was read.
   PlaylistEntries ReadResolved(struct stat* status = nullptr) const;
 
-  // Holds the folder's edit lock until the object goes: edits of one folder
-  // run one at a time, each reading the file it then replaces. 503 when
-  // another edit keeps the lock for long; 400 when the playlist went meanwhile.
+  // Holds the folder's edit lock (playlist_edit_lock.h) until the object
+  // goes: edits of one folder run one at a time, each reading the file it
+  // then replaces. 503 when another edit keeps the lock for long; 400 when
+  // the playlist went meanwhile. Taking it again changes nothing.
   void LockForEdit();
+
+  // Records the user as the creator of this new shared playlist
+  // (playlist_creators.h); nothing for a personal one. Under the lock.
+  void RecordCreator();
 
   // The entries as the file has them, for rewriting. 503 when the music
   // library does not give back every entry of the file (nothing then gets
@@ -94,8 +110,10 @@ class PlaylistFile {
   // creation does.
   void Write(PlaylistEntries& entries);
 
-  // The same playlist under another name in its folder; 400 when that name
-  // is taken.
+  // The same playlist under another name in its folder, the name
+  // normalised first; 400 when a playlist of the folder has a name that
+  // compares the same. A shared playlist is renamed and deleted only by its
+  // creator or an administrator (403 for anyone else).
   void Rename(const std::string& newName);
 
   void Delete();
@@ -104,15 +122,19 @@ class PlaylistFile {
   std::string FileName() const { return id_.name + ".m3u"; }
   std::string Path() const { return folder_ + "/" + FileName(); }
   PlaylistEntries Read(bool resolve, EntryCheck check, struct stat* status) const;
+  // The shared playlists' creators when this one is shared and the user may
+  // rename or delete it; 403 when the user may not.
+  std::optional<PlaylistCreators> RequireMayRemove() const;
   void Register(int fd) const;
 
   std::string user_;
+  bool administrator_;
   uid_t userId_;
   PlaylistId id_;
   std::string folder_;
   int folderFd_ = -1;
   tunora_host::OwnerRule owners_ = tunora_host::OwnerRule::Own();
-  bool locked_ = false;
+  std::unique_ptr<PlaylistEditLock> lock_;
   // The file ReadForEdit read, as it was then.
   std::optional<struct stat> read_;
 };

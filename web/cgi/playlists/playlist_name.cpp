@@ -1,6 +1,8 @@
 #include "web/cgi/playlists/playlist_name.h"
 
 #include <stdint.h>
+#include <stdlib.h>
+#include <utf8proc.h>
 
 #include "web/cgi/frame/http_error.h"
 #include "web/cgi/frame/utf8_text.h"
@@ -44,6 +46,13 @@ bool In(const Range (&ranges)[N], uint32_t point) {
 
 bool IsNoncharacter(uint32_t point) { return (point & 0xFFFE) == 0xFFFE; }
 
+bool IsWhiteSpace(utf8proc_int32_t point) {
+  if ((point >= 0x09 && point <= 0x0D) || point == 0x85) return true;
+  utf8proc_category_t category = utf8proc_category(point);
+  return category == UTF8PROC_CATEGORY_ZS || category == UTF8PROC_CATEGORY_ZL ||
+         category == UTF8PROC_CATEGORY_ZP;
+}
+
 }  // namespace
 
 void CheckPlaylistName(const std::string& name) {
@@ -62,6 +71,30 @@ void CheckPlaylistName(const std::string& name) {
                       "A playlist name cannot hold control characters, direction marks or invisible "
                       "characters.");
   }
+}
+
+std::string NormalisedPlaylistName(const std::string& name) {
+  utf8proc_uint8_t* composed = nullptr;
+  utf8proc_ssize_t size = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(name.data()),
+                                       static_cast<utf8proc_ssize_t>(name.size()), &composed,
+                                       static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+  if (size < 0) return name;
+  std::string text(reinterpret_cast<const char*>(composed), static_cast<size_t>(size));
+  free(composed);
+  // The first and the end of the last character that is not white space.
+  size_t first = text.size(), end = 0;
+  for (size_t at = 0; at < text.size();) {
+    utf8proc_int32_t point = 0;
+    utf8proc_ssize_t length = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data()) + at,
+                                               static_cast<utf8proc_ssize_t>(text.size() - at), &point);
+    if (length <= 0) return name;
+    if (!IsWhiteSpace(point)) {
+      if (first == text.size()) first = at;
+      end = at + static_cast<size_t>(length);
+    }
+    at += static_cast<size_t>(length);
+  }
+  return first < end ? text.substr(first, end - first) : std::string();
 }
 
 }  // namespace tunora_web

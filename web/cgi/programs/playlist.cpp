@@ -5,6 +5,7 @@
 #include "tunora_iphone.h"
 #include "web/cgi/frame/answer.h"
 #include "web/cgi/frame/http_error.h"
+#include "web/cgi/frame/log.h"
 #include "web/cgi/frame/program.h"
 #include "web/cgi/playlists/playlist_files.h"
 #include "web/cgi/playlists/playlist_name.h"
@@ -19,21 +20,33 @@ namespace {
 constexpr size_t kMaxAdded = 500;
 
 void Create(const Request& request, const SessionUser& user) {
-  std::string name = request.RequiredParam("name");
-  CheckPlaylistName(name);
+  std::string wanted = request.RequiredParam("name");
   std::string sharedText = request.Param("shared").value_or("0");
   if (sharedText != "0" && sharedText != "1") throw HttpError(400, "\"shared\" is 1 or 0.");
   bool shared = sharedText == "1";
+  std::string name = PlaylistNameToCreate(user.name, shared, wanted);
 
   std::string path;
   if (IPhoneCreateEmptyPlaylist(name, path, user.name, shared ? 1 : 0) != TUNORA_PLAYLIST_CREATED)
     throw HttpError(503, "The playlist could not be created.");
+  std::optional<PlaylistId> id = PlaylistIdOfPath(user.name, path);
+  if (shared && id) {
+    // The playlist stands either way; without its creator on record only an
+    // administrator may rename or delete it.
+    try {
+      PlaylistFile created(user.name, id->Value(), user.administrator);
+      created.LockForEdit();
+      created.RecordCreator();
+    } catch (const HttpError& error) {
+      TUNORA_WEB_LOG("the creator of shared playlist %s is not on record: %s", id->name.c_str(),
+                     error.what());
+    }
+  }
   // The file's path stays on the server.
   Json::Value body;
   body["name"] = name;
   body["shared"] = shared;
   body["folder"] = shared ? "shared" : "personal";
-  std::optional<PlaylistId> id = PlaylistIdOfPath(user.name, path);
   if (id) body["playlist"] = id->Value();
   WriteJson(200, body);
 }
@@ -77,7 +90,7 @@ void Edit(const Request& request, const SessionUser& user) {
 
   if (action == "delete" && request.Param("delete") != "1") throw HttpError(400, "\"delete\" is 1.");
 
-  PlaylistFile playlist(user.name, request.RequiredParam("playlist"));
+  PlaylistFile playlist(user.name, request.RequiredParam("playlist"), user.administrator);
   playlist.LockForEdit();
   if (action == "delete") {
     playlist.Delete();

@@ -209,7 +209,7 @@ void CreatePlaylist(const RestCall& call, RestNode& response) {
   } else {
     std::string name = call.Required("name");
     Translated([&] {
-      CheckPlaylistName(name);
+      name = PlaylistNameToCreate(call.user(), false, name);
       return 0;
     });
     SongsToAdd(call, songs);  // every id checked before anything is made
@@ -240,7 +240,7 @@ void UpdatePlaylist(const RestCall& call, RestNode&) {
     std::unique_ptr<PlaylistFile> playlist = OpenPlaylist(call.user(), value);
     Change(call, *playlist, scope, call.Values("songIdToAdd"), false);
     if (name && *name != playlist->id().name) {
-      CheckPlaylistName(*name);
+      CheckPlaylistName(NormalisedPlaylistName(*name));
       playlist->LockForEdit();
       playlist->Rename(*name);
     }
