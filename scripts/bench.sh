@@ -46,6 +46,11 @@ if [ -x "$dir/web/cgi/getcover.cgi" ]; then
   echo "---- web covers (bench/web)"
   bash "$top/bench/web/cover-bench.sh" "${web[@]}" --build-dir "$dir"
 fi
+# A FastCGI worker's memory and descriptors over 100,000 requests.
+if [ -x "$dir/bench/web/worker_memory" ]; then
+  echo "---- web workers' memory (bench/web)"
+  bash "$top/bench/web/worker-memory-bench.sh" "${web[@]}" --build-dir "$dir"
+fi
 # The same requests on the appliance's CPU under qemu-user beside native.
 if [ -x "$dir/web/cgi/session.cgi" ]; then
   echo "---- web on powerpc under qemu (bench/web)"

@@ -145,6 +145,11 @@ FastCgiExchange FastCgiRequest(const std::string& path,
       exchange.appStatus =
           (static_cast<unsigned char>(content[0]) << 24) | (static_cast<unsigned char>(content[1]) << 16) |
           (static_cast<unsigned char>(content[2]) << 8) | static_cast<unsigned char>(content[3]);
+      // Without keep-alive the responder closes the connection next: wait
+      // for that, so the request is over on its side too.
+      char rest;
+      while (connection.Receive(&rest, 1)) {
+      }
       break;
     }
   }

@@ -19,7 +19,7 @@ struct FastCgiExchange {
 
 // Connects to the Unix socket at path, sends one responder request with
 // these parameters ("NAME", "value") and body, and reads until the
-// responder ends the request or closes the connection. Throws
+// responder has ended the request and closed the connection. Throws
 // std::runtime_error when the socket cannot be reached or the responder
 // takes longer than timeoutMs for any step.
 FastCgiExchange FastCgiRequest(const std::string& path,
