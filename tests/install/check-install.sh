@@ -15,8 +15,11 @@ trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 fail() {
   echo "install: $*"
+  [ -s "$work/install.log" ] && sed 's/^/install log: /' "$work/install.log"
   exit 1
 }
+# A step that fails without a word of its own still says where, with the log.
+trap 'fail "line $LINENO failed (status $?)"' ERR
 
 # A plain install is the library and what a host compiles against, nothing
 # that could be linked by accident; the stand-in comes only on request.
@@ -37,8 +40,12 @@ cmake --install "$build" --prefix "$prefix" --component Sim >> "$work/install.lo
 
 # The example and its CMakeLists.txt, as the README shows them.
 mkdir "$work/host"
-section() { awk '/^## Linking a host/ { on = 1; next } on && /^## / { exit } on' "$top/README.md"; }
-block() { section | awk -v lang="$1" '$0 == "```" lang { on = 1; next } on && /^```/ { exit } on'; }
+# One awk reads the file to the block's end: a reader that left a pipe early
+# would kill the writer with SIGPIPE, which pipefail makes a failure.
+block() {
+  awk -v lang="$1" '/^## Linking a host/ { section = 1; next } section && /^## / { exit }
+    section && $0 == "```" lang { on = 1; next } on && /^```/ { exit } on' "$top/README.md"
+}
 block cpp > "$work/host/host.cpp"
 block cmake > "$work/host/CMakeLists.txt"
 [ -s "$work/host/host.cpp" ] && [ -s "$work/host/CMakeLists.txt" ] || fail "no example in README.md"
