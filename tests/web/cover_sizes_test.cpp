@@ -3,12 +3,14 @@
 #include <Magick++.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -296,25 +298,31 @@ TEST_F(CoverSizes, ACacheFolderThatIsNotSafelyOursIsLeftAlone) {
   EXPECT_TRUE(FilesIn(target).empty());
 }
 
-// getcover.cgi alone in a folder, without its scaler module: a picture to
-// scale goes as it is, with a line in the server's log, and is not kept as
-// the scaled one. Where the programs run through an emulator, the copy gets a
-// launcher of its own like theirs.
-TEST_F(CoverSizes, WithoutTheScalerModuleThePictureGoesAsItIs) {
-  const std::string folder = "/tmp/getcover-alone";
-  fs::create_directories(folder);
+// A copy of getcover.cgi in folder, and the path to run it by: where the
+// programs run through an emulator, the copy gets a launcher of its own like
+// theirs.
+std::string CopyGetcover(const std::string& folder) {
   std::string program = folder + "/getcover.cgi";
   fs::copy_file(TUNORA_GETCOVER_PROGRAM, program, fs::copy_options::overwrite_existing);
   std::ifstream launcherFile(std::string(TUNORA_CGI_DIR) + "/getcover.cgi", std::ios::binary);
   std::string launcher((std::istreambuf_iterator<char>(launcherFile)), std::istreambuf_iterator<char>());
-  if (launcher.rfind("#!", 0) == 0) {
-    size_t at = launcher.find(TUNORA_GETCOVER_PROGRAM);
-    ASSERT_NE(at, std::string::npos) << launcher;
-    launcher.replace(at, strlen(TUNORA_GETCOVER_PROGRAM), program);
-    program = folder + "/launch-getcover.cgi";
-    std::ofstream(program, std::ios::binary) << launcher;
-    fs::permissions(program, fs::perms::owner_all);
-  }
+  if (launcher.rfind("#!", 0) != 0) return program;
+  size_t at = launcher.find(TUNORA_GETCOVER_PROGRAM);
+  if (at == std::string::npos) throw std::runtime_error("a launcher that names another program: " + launcher);
+  launcher.replace(at, strlen(TUNORA_GETCOVER_PROGRAM), program);
+  program = folder + "/launch-getcover.cgi";
+  std::ofstream(program, std::ios::binary) << launcher;
+  fs::permissions(program, fs::perms::owner_all);
+  return program;
+}
+
+// getcover.cgi alone in a folder, without its scaler module: a picture to
+// scale goes as it is, with a line in the server's log, and is not kept as
+// the scaled one.
+TEST_F(CoverSizes, WithoutTheScalerModuleThePictureGoesAsItIs) {
+  const std::string folder = "/tmp/getcover-alone";
+  fs::create_directories(folder);
+  std::string program = CopyGetcover(folder);
   fs::remove_all(CacheFolder());
 
   CgiAnswer answer = Cover(pngSong_, "size=60", {}, program);
@@ -326,6 +334,56 @@ TEST_F(CoverSizes, WithoutTheScalerModuleThePictureGoesAsItIs) {
   // The program in its own folder still scales: the module is found by where
   // the program is, not by where it was started from.
   EXPECT_EQ(std::get<2>(Read(Cover(pngSong_, "size=60").body)), 60u);
+}
+
+// A suite of its own: it hands the appliance to another account and starts a
+// new session file, which it removes again for the suites after it.
+class CoversAsTheCgiAccount : public CoverSizes {
+ protected:
+  static void TearDownTestSuite() {
+    fs::remove("/tmp/tunora_iphone.user");
+    fs::remove("/tmp/tunora_iphone.user.lock");
+    CoverSizes::TearDownTestSuite();
+  }
+};
+
+// Served from a clone below a private home: the programs and the scaler
+// module lie in a folder of mode 0700 that the account the programs work as
+// cannot enter. The module still loads and the picture is scaled, natively
+// and through the emulator alike.
+TEST_F(CoversAsTheCgiAccount, TheScalerLoadsFromAFolderTheAccountCannotEnter) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to lower the ids";
+  struct passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  for (const auto& entry : fs::recursive_directory_iterator(root_))
+    lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid);
+  lchown(root_.c_str(), nobody->pw_uid, nobody->pw_gid);
+  fs::remove("/tmp/tunora_iphone.user");
+  fs::remove("/tmp/tunora_iphone.user.lock");
+  const std::string folder = "/tmp/private-programs";
+  fs::create_directories(folder);
+  fs::permissions(folder, fs::perms::owner_all);
+  std::string program = CopyGetcover(folder);
+  fs::copy_file(TUNORA_COVER_SCALER_MODULE, folder + "/getcover-scaler.so",
+                fs::copy_options::overwrite_existing);
+
+  std::map<std::string, std::string> server = Server();
+  server["TUNORA_CGI_USER"] = "nobody";
+  server["ASAN_OPTIONS"] = "detect_leaks=0";  // a process that changed its ids cannot be traced
+  CgiRequest login;
+  login.method = "POST";
+  login.body = "user=alice&password=alice-secret";
+  CgiAnswer session = RunCgi("login.cgi", login, server);
+  ASSERT_EQ(session.status, 200) << session.body;
+
+  CgiRequest cover;
+  cover.pathInfo = "/ebdart/" + pngSong_ + ".jpg";
+  cover.query = "size=60";
+  cover.cookie = session.Header("Set-Cookie");
+  CgiAnswer answer = RunCgi(program, cover, server);
+  ASSERT_EQ(answer.status, 200) << answer.body << answer.errors;
+  EXPECT_EQ(answer.errors.find("cannot load the cover scaler"), std::string::npos) << answer.errors;
+  EXPECT_EQ(Read(answer.body), std::make_tuple(std::string("PNG"), 30u, 60u)) << answer.errors;
 }
 
 }  // namespace

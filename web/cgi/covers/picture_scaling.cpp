@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 #include <errno.h>
-#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -25,13 +24,9 @@ namespace {
 // absolute path of the program's own folder, never by a name the loader
 // would search for, and RTLD_LOCAL keeps its symbols out of the program's.
 std::string ModulePath() {
-  char exe[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return "";
-  std::string path(exe, static_cast<size_t>(n));
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos || path[0] != '/') return "";
-  return path.substr(0, slash + 1) + TUNORA_COVER_SCALER_FILE;
+  std::string path = ProgramPath();
+  if (path.empty()) return "";
+  return path.substr(0, path.rfind('/') + 1) + TUNORA_COVER_SCALER_FILE;
 }
 
 TunoraCoverScale LoadScaler() {

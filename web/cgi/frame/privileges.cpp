@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <limits.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <string.h>
@@ -111,6 +112,17 @@ int OpenProgramFile(const char* path) {
   }
   errno = error;
   return fd;
+}
+
+std::string ProgramPath() {
+  char path[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n < 0 && errno == EACCES) {
+    RaisedPrivileges root;
+    if (root.raised()) n = readlink("/proc/self/exe", path, sizeof path - 1);
+  }
+  if (n <= 0 || path[0] != '/') return "";
+  return std::string(path, static_cast<size_t>(n));
 }
 
 }  // namespace tunora_web

@@ -16,6 +16,8 @@
 
 #include <sys/types.h>
 
+#include <string>
+
 namespace tunora_web {
 
 // Names the account the programs work as.
@@ -64,6 +66,13 @@ bool GiveFileTo(int fd, uid_t owner, gid_t group);
 // need not reach (a build tree below a private home): when it may not, the
 // superuser is taken back for the open alone. The descriptor or -1.
 int OpenProgramFile(const char* path);
+
+// The absolute path of the running program (/proc/self/exe), "" when it
+// cannot be told. The kernel answers it without walking the path; qemu-user
+// answers it by resolving the program's path, which needs the right to enter
+// each of its folders: when that is refused, the superuser is taken back for
+// the lookup alone, as for OpenProgramFile.
+std::string ProgramPath();
 
 }  // namespace tunora_web
 
