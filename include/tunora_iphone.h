@@ -103,13 +103,15 @@ static_assert(sizeof(float) == 4 && sizeof(double) == 8, "IEEE widths");
 
 // Mobile sessions.
 //
-// Sessions live in "/tmp/tunora_iphone.user", one record a line
+// Sessions live in TUNORA_SESSION_FILE, one record a line
 // ("address:user:id:uptime:uptime:1"), shared by every CGI process and
 // serialised by an exclusive flock(2) on "/tmp/tunora_iphone.user.lock",
 // which a call waits for about a minute at most. Both files are used only
 // while they are regular files of the effective user or root with a single
 // link, and both are kept at mode 0600: the lock file too, since flock works
-// on a descriptor opened for reading.
+// on a descriptor opened for reading. A host that reads the records itself
+// (to count a user's sessions) takes the path from here.
+#define TUNORA_SESSION_FILE "/tmp/tunora_iphone.user"
 
 // The CGI variables the session calls take the client address from, in this
 // order: the first entry of the forwarded-for list, else the client IP, else

@@ -16,7 +16,7 @@
 namespace tunora {
 
 // One line per session.
-constexpr char kSessionFilePath[] = "/tmp/tunora_iphone.user";
+constexpr char kSessionFilePath[] = TUNORA_SESSION_FILE;
 // Only its advisory lock matters: nothing is ever written to it. Created
 // with mode 0600, and set to it when it is ours and more open.
 constexpr char kSessionLockPath[] = "/tmp/tunora_iphone.user.lock";

@@ -1,10 +1,18 @@
 #include "web/cgi/catalog/catalog_items.h"
 
-#include "web/cgi/catalog/music_catalog.h"
+#include "tunora_iphone.h"
 
 namespace tunora_web {
 
-Json::Value SongItem(const tunora_sim::ListedSong& song) {
+std::string MediaIdOf(const std::string& owner, uint32_t id) {
+  return (owner.empty() ? "" : SZ_PERSONAL_LIBRARY_PREFIX) + std::to_string(id);
+}
+
+std::string CoverAddressOf(const std::string& owner, uint32_t id) {
+  return "getcover.cgi/ebdart/" + std::to_string(id) + ".jpg" + (owner.empty() ? "" : "?library=personal");
+}
+
+Json::Value SongItem(const CatalogSong& song) {
   Json::Value json;
   json["kind"] = "song";
   json["id"] = MediaIdOf(song.owner, song.id);
@@ -25,7 +33,7 @@ Json::Value GroupItem(const std::string& label, const std::string& value, uint32
   return json;
 }
 
-Json::Value CoveredGroupItem(const std::string& label, const tunora_sim::SongGroup& group) {
+Json::Value CoveredGroupItem(const std::string& label, const SongGroup& group) {
   Json::Value json = GroupItem(label, group.value, group.count);
   json["cover"] =
       group.coverId != 0 ? Json::Value(CoverAddressOf(group.coverOwner, group.coverId)) : Json::Value();

@@ -4,21 +4,29 @@
 #define TUNORA_WEB_CATALOG_ITEMS_H
 
 #include <json/value.h>
+#include <stdint.h>
 
 #include <string>
 
-#include "tunora_sim/admin.h"
+#include "web/cgi/catalog/music_catalog.h"
 
 namespace tunora_web {
 
+// The media id queue.cgi takes for a song: "12", or "PersonalLibrary_5".
+std::string MediaIdOf(const std::string& owner, uint32_t id);
+
+// The cover address of a song relative to the web folder, as the library
+// writes it, with "?library=personal" for a personal song.
+std::string CoverAddressOf(const std::string& owner, uint32_t id);
+
 // {"kind":"song","id","title","artist","album","duration","cover"}
-Json::Value SongItem(const tunora_sim::ListedSong& song);
+Json::Value SongItem(const CatalogSong& song);
 
 // {"kind":"group","label","value","count"}
 Json::Value GroupItem(const std::string& label, const std::string& value, uint32_t count);
 
 // The same with "cover": the cover of the group's song that stands for it.
-Json::Value CoveredGroupItem(const std::string& label, const tunora_sim::SongGroup& group);
+Json::Value CoveredGroupItem(const std::string& label, const SongGroup& group);
 
 }  // namespace tunora_web
 

@@ -1,6 +1,6 @@
 #include "web/cgi/playlists/playlist_browse.h"
 
-#include "web/cgi/catalog/music_catalog.h"
+#include "web/cgi/catalog/catalog_items.h"
 #include "web/cgi/playlists/playlist_files.h"
 #include "web/cgi/songs/song_file.h"
 

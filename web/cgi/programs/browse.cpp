@@ -12,14 +12,13 @@
 #include "web/cgi/frame/program.h"
 #include "web/cgi/playlists/playlist_browse.h"
 #include "web/cgi/session/session_check.h"
+#include "web/cgi/songs/media_ids.h"
 
 namespace tunora_web {
 namespace {
 
 constexpr int kDefaultLimit = 50;
 constexpr int kMaxLimit = 200;
-
-using tunora_sim::SongField;
 
 struct Page {
   uint32_t offset = 0, limit = kDefaultLimit;
@@ -30,10 +29,10 @@ struct Listing {
   Json::Value items{Json::arrayValue};
 };
 
-Listing SongListing(const tunora_sim::CatalogPage<tunora_sim::ListedSong>& songs) {
+Listing SongListing(const CatalogPage<CatalogSong>& songs) {
   Listing listing;
   listing.total = songs.total;
-  for (const tunora_sim::ListedSong& song : songs.rows) listing.items.append(SongItem(song));
+  for (const CatalogSong& song : songs.rows) listing.items.append(SongItem(song));
   return listing;
 }
 
@@ -57,24 +56,24 @@ struct FolderValue {
   std::string owner, folder;
 };
 
-FolderValue ParseFolderValue(const tunora_sim::CatalogScope& scope, const std::string& value) {
+FolderValue ParseFolderValue(const CatalogScope& scope, const std::string& value) {
   if (value.rfind("shared/", 0) == 0) return {"", value.substr(7)};
   if (value.rfind("personal/", 0) == 0 && !scope.personalOwner.empty())
     return {scope.personalOwner, value.substr(9)};
   throw HttpError(400, "There is no such group in your music.");
 }
 
-Json::Value FolderItem(const tunora_sim::SongGroup& group) {
+Json::Value FolderItem(const SongGroup& group) {
   bool personal = !group.owner.empty();
   std::string label = group.value.empty() ? (personal ? "My music" : "Music") : group.value;
   if (personal && !group.value.empty()) label = "My music/" + group.value;
   return GroupItem(label, (personal ? "personal/" : "shared/") + group.value, group.count);
 }
 
-Listing Groups(const tunora_sim::CatalogPage<tunora_sim::SongGroup>& groups, const Grouping& grouping) {
+Listing Groups(const CatalogPage<SongGroup>& groups, const Grouping& grouping) {
   Listing listing;
   listing.total = groups.total;
-  for (const tunora_sim::SongGroup& group : groups.rows) {
+  for (const SongGroup& group : groups.rows) {
     std::string label = group.value.empty() ? grouping.unknown : group.value;
     if (grouping.field == SongField::kFolder)
       listing.items.append(FolderItem(group));
@@ -85,14 +84,13 @@ Listing Groups(const tunora_sim::CatalogPage<tunora_sim::SongGroup>& groups, con
   return listing;
 }
 
-Listing Grouped(const tunora_sim::CatalogScope& scope, const std::optional<std::string>& value,
-                const Page& page, const Grouping& grouping) {
-  if (!value)
-    return Groups(tunora_sim::CatalogGroups(scope, grouping.field, page.offset, page.limit), grouping);
+Listing Grouped(const CatalogScope& scope, const std::optional<std::string>& value, const Page& page,
+                const Grouping& grouping) {
+  if (!value) return Groups(CatalogGroups(scope, grouping.field, page.offset, page.limit), grouping);
   FolderValue folder{"", *value};
   if (grouping.field == SongField::kFolder) folder = ParseFolderValue(scope, *value);
-  Listing listing = SongListing(tunora_sim::CatalogSongsOf(scope, grouping.field, folder.folder, folder.owner,
-                                                           page.offset, page.limit));
+  Listing listing = SongListing(
+      CatalogSongsOf(scope, grouping.field, folder.folder, folder.owner, page.offset, page.limit));
   // A value names one of the groups listed; anything else is no request of the page's.
   if (listing.total == 0) throw HttpError(400, "There is no such group in your music.");
   return listing;
@@ -111,9 +109,17 @@ std::vector<Json::Value> Stations(const std::string& list) {
   return items;
 }
 
+// The genres with stations whose name a station id can carry.
+std::vector<std::string> StationGenres() {
+  std::vector<std::string> genres;
+  for (const std::string& genre : CatalogGenres())
+    if (IsStationGenre(genre)) genres.push_back(genre);
+  return genres;
+}
+
 std::vector<Json::Value> Genres() {
   std::vector<Json::Value> items;
-  for (const std::string& genre : CatalogGenres()) {
+  for (const std::string& genre : StationGenres()) {
     uint32_t count = static_cast<uint32_t>(CatalogStations("genre:" + genre).size());
     items.push_back(GroupItem(genre, genre, count));
   }
@@ -123,9 +129,8 @@ std::vector<Json::Value> Genres() {
 Listing Items(const std::string& by, const std::optional<std::string>& value, const std::string& user,
               const Page& page) {
   if (by.rfind("musiclib_", 0) == 0) {
-    tunora_sim::CatalogScope scope = CatalogScopeOf(user);
-    if (by == "musiclib_music_all")
-      return SongListing(tunora_sim::CatalogSongs(scope, page.offset, page.limit));
+    CatalogScope scope = CatalogScopeOf(user);
+    if (by == "musiclib_music_all") return SongListing(CatalogSongs(scope, page.offset, page.limit));
     if (by == "musiclib_music_file") return Grouped(scope, value, page, {SongField::kFolder, "Music", false});
     if (by == "musiclib_music_album")
       return Grouped(scope, value, page, {SongField::kAlbum, "Unknown album", true});
@@ -137,11 +142,11 @@ Listing Items(const std::string& by, const std::optional<std::string>& value, co
       return Grouped(scope, value, page, {SongField::kGenre, "Unknown genre", false});
     if (by == "musiclib_music_latestalbum") {
       if (value) return Grouped(scope, value, page, {SongField::kAlbum, "", true});
-      return Groups(tunora_sim::CatalogLatestAlbums(scope, page.offset, page.limit),
+      return Groups(CatalogLatestAlbums(scope, page.offset, page.limit),
                     {SongField::kAlbum, "Unknown album", true});
     }
     // A fresh draw on every page: the page asks for one page of it.
-    if (by == "musiclib_random") return SongListing(tunora_sim::CatalogRandomSongs(scope, page.limit));
+    if (by == "musiclib_random") return SongListing(CatalogRandomSongs(scope, page.limit));
   }
   if (by == kPlaylistsList) {
     PlaylistListing playlists = BrowsePlaylists(user, value, page.offset, page.limit);
@@ -149,7 +154,7 @@ Listing Items(const std::string& by, const std::optional<std::string>& value, co
   }
   if (by == "inetradio_sc") {
     if (!value) return Slice(Genres(), page);
-    std::vector<std::string> genres = CatalogGenres();
+    std::vector<std::string> genres = StationGenres();
     if (std::find(genres.begin(), genres.end(), *value) == genres.end())
       throw HttpError(400, "There is no such genre of stations.");
     return Slice(Stations("genre:" + *value), page);

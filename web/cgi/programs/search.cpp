@@ -17,10 +17,9 @@ constexpr int kMaxLimit = 100;
 // Longer than any title a person types; the folded text is what is matched.
 constexpr size_t kMaxQueryBytes = 200;
 
-Json::Value GroupItems(const std::vector<tunora_sim::SongGroup>& groups, const char* by,
-                       const char* unknown) {
+Json::Value GroupItems(const std::vector<SongGroup>& groups, const char* by, const char* unknown) {
   Json::Value items(Json::arrayValue);
-  for (const tunora_sim::SongGroup& group : groups) {
+  for (const SongGroup& group : groups) {
     Json::Value item = CoveredGroupItem(group.value.empty() ? unknown : group.value, group);
     item["by"] = by;
     items.append(item);
@@ -38,10 +37,9 @@ void Search(const Request& request) {
     throw HttpError(400, "A search is at most " + std::to_string(kMaxQueryBytes) + " bytes long.");
   int limit = NumberParam(request, "limit", kDefaultLimit, 1, kMaxLimit);
 
-  tunora_sim::CatalogMatches matches =
-      tunora_sim::SearchCatalog(CatalogScopeOf(user.name), text, static_cast<uint32_t>(limit));
+  CatalogMatches matches = SearchCatalog(CatalogScopeOf(user.name), text, static_cast<uint32_t>(limit));
   Json::Value songs(Json::arrayValue);
-  for (const tunora_sim::ListedSong& song : matches.songs) songs.append(SongItem(song));
+  for (const CatalogSong& song : matches.songs) songs.append(SongItem(song));
   Json::Value body;
   body["songs"] = songs;
   body["albums"] = GroupItems(matches.albums, "musiclib_music_album", "Unknown album");

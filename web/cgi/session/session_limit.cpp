@@ -11,8 +11,6 @@
 namespace tunora_web {
 namespace {
 
-constexpr char kSessionFile[] = "/tmp/tunora_iphone.user";
-
 // Read at most this much: 65,536 records of the largest size. Records are
 // appended, so a file larger still gives its oldest ones, which are those
 // the limit ends.
@@ -22,7 +20,7 @@ constexpr size_t kMaxSessionText = 64 * 1024 * TUNORA_SESSION_RECORD_SIZE;
 // only a plain file of this account (or root's).
 std::string SessionText() {
   tunora_host::PlainFile file =
-      tunora_host::OpenPlainFile(AT_FDCWD, kSessionFile, O_RDONLY, tunora_host::OwnerRule::Own());
+      tunora_host::OpenPlainFile(AT_FDCWD, TUNORA_SESSION_FILE, O_RDONLY, tunora_host::OwnerRule::Own());
   std::string text;
   if (!file || (!tunora_host::ReadAll(file.fd(), text, kMaxSessionText) && errno != EFBIG)) return "";
   return text;
