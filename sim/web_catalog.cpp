@@ -48,7 +48,74 @@ CatalogSong Song(const tunora_sim::ListedSong& listed) {
   song.folder = listed.folder;
   song.duration = listed.duration;
   song.track = listed.track;
+  song.year = listed.year;
+  song.bitrate = listed.bitrate;
+  song.fileSize = listed.fileSize;
+  song.added = listed.added;
   return song;
+}
+
+CatalogAlbum Album(const tunora_sim::CatalogAlbum& listed) {
+  CatalogAlbum album;
+  album.name = listed.name;
+  album.artist = listed.artist;
+  album.songs = listed.songs;
+  album.duration = listed.duration;
+  album.year = listed.year;
+  album.genre = listed.genre;
+  album.newest = listed.newest;
+  album.coverOwner = listed.coverOwner;
+  album.coverId = listed.coverId;
+  return album;
+}
+
+CatalogArtist Artist(const tunora_sim::CatalogArtist& listed) {
+  CatalogArtist artist;
+  artist.name = listed.name;
+  artist.songs = listed.songs;
+  artist.albums = listed.albums;
+  return artist;
+}
+
+CatalogGenre Genre(const tunora_sim::CatalogGenre& listed) {
+  CatalogGenre genre;
+  genre.name = listed.name;
+  genre.songs = listed.songs;
+  genre.albums = listed.albums;
+  return genre;
+}
+
+tunora_sim::AlbumOrder SimOrder(AlbumOrder order) {
+  switch (order) {
+    case AlbumOrder::kByName:
+      return tunora_sim::AlbumOrder::kByName;
+    case AlbumOrder::kByArtist:
+      return tunora_sim::AlbumOrder::kByArtist;
+    case AlbumOrder::kNewest:
+      return tunora_sim::AlbumOrder::kNewest;
+    case AlbumOrder::kRandom:
+      return tunora_sim::AlbumOrder::kRandom;
+    case AlbumOrder::kByYear:
+      return tunora_sim::AlbumOrder::kByYear;
+    case AlbumOrder::kByGenre:
+      return tunora_sim::AlbumOrder::kByGenre;
+  }
+  return tunora_sim::AlbumOrder::kByName;
+}
+
+// Each row of a stand-in list in the front end's form.
+template <typename Row, typename SimRow>
+std::vector<Row> Each(const std::vector<SimRow>& rows, Row (*convert)(const SimRow&)) {
+  std::vector<Row> converted;
+  converted.reserve(rows.size());
+  for (const SimRow& row : rows) converted.push_back(convert(row));
+  return converted;
+}
+
+template <typename Row, typename SimRow>
+std::optional<Row> Maybe(const std::optional<SimRow>& row, Row (*convert)(const SimRow&)) {
+  if (!row) return std::nullopt;
+  return convert(*row);
 }
 
 SongGroup Group(const tunora_sim::SongGroup& listed) {
@@ -61,18 +128,12 @@ SongGroup Group(const tunora_sim::SongGroup& listed) {
   return group;
 }
 
-std::vector<CatalogSong> Songs(const std::vector<tunora_sim::ListedSong>& rows) {
-  std::vector<CatalogSong> songs;
-  songs.reserve(rows.size());
-  for (const tunora_sim::ListedSong& row : rows) songs.push_back(Song(row));
-  return songs;
-}
+std::vector<CatalogSong> Songs(const std::vector<tunora_sim::ListedSong>& rows) { return Each(rows, Song); }
 
-std::vector<SongGroup> Groups(const std::vector<tunora_sim::SongGroup>& rows) {
-  std::vector<SongGroup> groups;
-  groups.reserve(rows.size());
-  for (const tunora_sim::SongGroup& row : rows) groups.push_back(Group(row));
-  return groups;
+std::vector<SongGroup> Groups(const std::vector<tunora_sim::SongGroup>& rows) { return Each(rows, Group); }
+
+std::vector<CatalogAlbum> Albums(const std::vector<tunora_sim::CatalogAlbum>& rows) {
+  return Each(rows, Album);
 }
 
 CatalogPage<CatalogSong> SongPage(const tunora_sim::CatalogPage<tunora_sim::ListedSong>& page) {
@@ -87,8 +148,8 @@ CatalogPage<SongGroup> GroupPage(const tunora_sim::CatalogPage<tunora_sim::SongG
 
 CatalogScope CatalogScopeOf(const std::string& user) {
   CatalogScope scope;
-  std::optional<tunora_sim::UserInfo> info = tunora_sim::FindUser(user);
-  if (info && info->spec.personalLibrary) scope.personalOwner = user;
+  std::optional<CatalogUser> info = CatalogFindUser(user);
+  if (info && info->personalLibrary) scope.personalOwner = user;
   return scope;
 }
 
@@ -119,6 +180,61 @@ CatalogMatches SearchCatalog(const CatalogScope& scope, const std::string& text,
   return {Songs(found.songs), Groups(found.albums), Groups(found.artists)};
 }
 
+std::optional<CatalogSong> CatalogFindSong(const CatalogScope& scope, const std::string& owner, uint32_t id) {
+  return Maybe(tunora_sim::CatalogFindSong(SimScope(scope), owner, id), Song);
+}
+
+CatalogPage<CatalogAlbum> CatalogAlbums(const CatalogScope& scope, const AlbumQuery& query, uint32_t offset,
+                                        uint32_t limit) {
+  tunora_sim::AlbumQuery sim;
+  sim.order = SimOrder(query.order);
+  sim.fromYear = query.fromYear;
+  sim.toYear = query.toYear;
+  sim.genre = query.genre;
+  tunora_sim::CatalogPage<tunora_sim::CatalogAlbum> page =
+      tunora_sim::CatalogAlbums(SimScope(scope), sim, offset, limit);
+  return {page.total, Albums(page.rows)};
+}
+
+std::optional<CatalogAlbum> CatalogFindAlbum(const CatalogScope& scope, const std::string& name,
+                                             const std::string& artist) {
+  return Maybe(tunora_sim::CatalogFindAlbum(SimScope(scope), name, artist), Album);
+}
+
+std::vector<CatalogAlbum> CatalogAlbumsNamed(const CatalogScope& scope, const std::string& name) {
+  return Albums(tunora_sim::CatalogAlbumsNamed(SimScope(scope), name));
+}
+
+std::vector<CatalogSong> CatalogAlbumSongs(const CatalogScope& scope, const std::string& name,
+                                           const std::string& artist) {
+  return Songs(tunora_sim::CatalogAlbumSongs(SimScope(scope), name, artist));
+}
+
+std::vector<CatalogArtist> CatalogArtists(const CatalogScope& scope) {
+  return Each(tunora_sim::CatalogArtists(SimScope(scope)), Artist);
+}
+
+std::optional<CatalogArtist> CatalogFindArtist(const CatalogScope& scope, const std::string& name) {
+  return Maybe(tunora_sim::CatalogFindArtist(SimScope(scope), name), Artist);
+}
+
+std::vector<CatalogAlbum> CatalogArtistAlbums(const CatalogScope& scope, const std::string& artist) {
+  return Albums(tunora_sim::CatalogArtistAlbums(SimScope(scope), artist));
+}
+
+std::vector<CatalogGenre> CatalogSongGenres(const CatalogScope& scope) {
+  return Each(tunora_sim::CatalogSongGenres(SimScope(scope)), Genre);
+}
+
+std::optional<CatalogUser> CatalogFindUser(const std::string& name) {
+  std::optional<tunora_sim::UserInfo> info = tunora_sim::FindUser(name);
+  if (!info) return std::nullopt;
+  CatalogUser user;
+  user.administrator = info->spec.administrator;
+  user.personalLibrary = info->spec.personalLibrary;
+  return user;
+}
+
 std::vector<CatalogStation> CatalogStations(const std::string& list) {
   std::string idList =
       list.rfind("genre:", 0) == 0 ? "inetradio_genre_" + list.substr(6) : "inetradio_" + list;
@@ -133,6 +249,7 @@ std::vector<CatalogStation> CatalogStations(const std::string& list) {
     entry.id = idList + " " + std::to_string(stations.size());
     if (Json::parseFromStream(reader, text, &station, &errors) && station.isObject()) {
       if (station["name"].isString()) entry.title = station["name"].asString();
+      if (station["url"].isString()) entry.url = station["url"].asString();
       if (station["bitrate"].isUInt()) entry.bitrate = station["bitrate"].asUInt();
     }
     stations.push_back(entry);

@@ -22,11 +22,11 @@ std::string IndexOf(const std::string& name) {
 
 // The artists under their index letters, in the catalogue's order within each.
 template <typename Fill>
-void ArtistIndex(const std::vector<tunora_sim::CatalogArtist>& artists, RestNode& list, Fill fill) {
+void ArtistIndex(const std::vector<CatalogArtist>& artists, RestNode& list, Fill fill) {
   list.Set("ignoredArticles", "");
   list.List("index");
   std::vector<std::string> letters;
-  for (const tunora_sim::CatalogArtist& artist : artists) {
+  for (const CatalogArtist& artist : artists) {
     std::string letter = IndexOf(artist.name);
     bool known = false;
     for (const std::string& seen : letters) known = known || seen == letter;
@@ -36,7 +36,7 @@ void ArtistIndex(const std::vector<tunora_sim::CatalogArtist>& artists, RestNode
   for (const std::string& letter : letters) {
     RestNode& index = list.Add("index");
     index.Set("name", letter);
-    for (const tunora_sim::CatalogArtist& artist : artists)
+    for (const CatalogArtist& artist : artists)
       if (IndexOf(artist.name) == letter) fill(index.Add("artist"), artist);
   }
 }
@@ -45,28 +45,27 @@ void ArtistIndex(const std::vector<tunora_sim::CatalogArtist>& artists, RestNode
 
 void GetIndexes(const RestCall& call, RestNode& response) {
   RestNode& indexes = response.Child("indexes");
-  ArtistIndex(tunora_sim::CatalogArtists(ScopeOf(call)), indexes,
-              [](RestNode& node, const tunora_sim::CatalogArtist& artist) {
-                node.Set("id", ArtistRestId(artist.name)).Set("name", ArtistName(artist.name));
-              });
+  ArtistIndex(CatalogArtists(ScopeOf(call)), indexes, [](RestNode& node, const CatalogArtist& artist) {
+    node.Set("id", ArtistRestId(artist.name)).Set("name", ArtistName(artist.name));
+  });
   indexes.Set("lastModified", static_cast<Json::Int64>(time(nullptr)) * 1000);
 }
 
 void GetArtists(const RestCall& call, RestNode& response) {
-  ArtistIndex(tunora_sim::CatalogArtists(ScopeOf(call)), response.Child("artists"),
-              [](RestNode& node, const tunora_sim::CatalogArtist& artist) { FillArtist(node, artist); });
+  ArtistIndex(CatalogArtists(ScopeOf(call)), response.Child("artists"),
+              [](RestNode& node, const CatalogArtist& artist) { FillArtist(node, artist); });
 }
 
 // An artist's directory holds its albums, an album's its songs.
 void GetMusicDirectory(const RestCall& call, RestNode& response) {
-  tunora_sim::CatalogScope scope = ScopeOf(call);
+  CatalogScope scope = ScopeOf(call);
   std::optional<RestId> id = ParseRestId(call.Required("id"));
   RestNode& directory = response.Child("directory");
   if (id && id->kind == RestIdKind::kArtist) {
-    tunora_sim::CatalogArtist artist = FindRestArtist(scope, *id);
+    CatalogArtist artist = FindRestArtist(scope, *id);
     directory.Set("id", ArtistRestId(artist.name)).Set("name", ArtistName(artist.name));
     directory.List("child");
-    for (const tunora_sim::CatalogAlbum& album : tunora_sim::CatalogArtistAlbums(scope, artist.name)) {
+    for (const CatalogAlbum& album : CatalogArtistAlbums(scope, artist.name)) {
       RestNode& child = directory.Add("child");
       child.Set("id", AlbumRestId(album.name, album.artist))
           .Set("parent", ArtistRestId(artist.name))
@@ -81,47 +80,46 @@ void GetMusicDirectory(const RestCall& call, RestNode& response) {
     return;
   }
   if (!id || id->kind != RestIdKind::kAlbum) throw RestError(kRestNotFound, "There is no such folder.");
-  tunora_sim::CatalogAlbum album = FindRestAlbum(scope, *id);
+  CatalogAlbum album = FindRestAlbum(scope, *id);
   directory.Set("id", AlbumRestId(album.name, album.artist))
       .Set("parent", ArtistRestId(album.artist))
       .Set("name", AlbumName(album.name));
   directory.List("child");
-  for (const tunora_sim::ListedSong& song : tunora_sim::CatalogAlbumSongs(scope, album.name, album.artist))
+  for (const CatalogSong& song : CatalogAlbumSongs(scope, album.name, album.artist))
     FillSong(directory.Add("child"), song);
 }
 
 void GetGenres(const RestCall& call, RestNode& response) {
   RestNode& genres = response.Child("genres");
   genres.List("genre");
-  for (const tunora_sim::CatalogGenre& genre : tunora_sim::CatalogSongGenres(ScopeOf(call))) {
+  for (const CatalogGenre& genre : CatalogSongGenres(ScopeOf(call))) {
     if (genre.name.empty()) continue;
     genres.Add("genre").Set("songCount", genre.songs).Set("albumCount", genre.albums).SetText(genre.name);
   }
 }
 
 void GetArtist(const RestCall& call, RestNode& response) {
-  tunora_sim::CatalogScope scope = ScopeOf(call);
-  tunora_sim::CatalogArtist artist =
-      FindRestArtist(scope, RestIdOf(call.Required("id"), RestIdKind::kArtist));
+  CatalogScope scope = ScopeOf(call);
+  CatalogArtist artist = FindRestArtist(scope, RestIdOf(call.Required("id"), RestIdKind::kArtist));
   RestNode& node = response.Child("artist");
   FillArtist(node, artist);
   node.List("album");
-  for (const tunora_sim::CatalogAlbum& album : tunora_sim::CatalogArtistAlbums(scope, artist.name))
+  for (const CatalogAlbum& album : CatalogArtistAlbums(scope, artist.name))
     FillAlbum(node.Add("album"), album);
 }
 
 void GetAlbum(const RestCall& call, RestNode& response) {
-  tunora_sim::CatalogScope scope = ScopeOf(call);
-  tunora_sim::CatalogAlbum album = FindRestAlbum(scope, RestIdOf(call.Required("id"), RestIdKind::kAlbum));
+  CatalogScope scope = ScopeOf(call);
+  CatalogAlbum album = FindRestAlbum(scope, RestIdOf(call.Required("id"), RestIdKind::kAlbum));
   RestNode& node = response.Child("album");
   FillAlbum(node, album);
   node.List("song");
-  for (const tunora_sim::ListedSong& song : tunora_sim::CatalogAlbumSongs(scope, album.name, album.artist))
+  for (const CatalogSong& song : CatalogAlbumSongs(scope, album.name, album.artist))
     FillSong(node.Add("song"), song);
 }
 
 void GetSong(const RestCall& call, RestNode& response) {
-  tunora_sim::CatalogScope scope = ScopeOf(call);
+  CatalogScope scope = ScopeOf(call);
   FillSong(response.Child("song"),
            FindRestSong(scope, call.user(), RestIdOf(call.Required("id"), RestIdKind::kSong)));
 }

@@ -18,7 +18,7 @@ std::string IsoTime(int64_t seconds) {
 std::string AlbumName(const std::string& name) { return name.empty() ? "Unknown album" : name; }
 std::string ArtistName(const std::string& name) { return name.empty() ? "Unknown artist" : name; }
 
-void FillSong(RestNode& node, const tunora_sim::ListedSong& song) {
+void FillSong(RestNode& node, const CatalogSong& song) {
   std::string id = SongRestId(!song.owner.empty(), song.id);
   std::string album = AlbumRestId(song.album, song.artist);
   node.Set("id", id)
@@ -44,7 +44,7 @@ void FillSong(RestNode& node, const tunora_sim::ListedSong& song) {
       .Set("mediaType", "song");
 }
 
-void FillAlbum(RestNode& node, const tunora_sim::CatalogAlbum& album) {
+void FillAlbum(RestNode& node, const CatalogAlbum& album) {
   node.Set("id", AlbumRestId(album.name, album.artist))
       .Set("name", AlbumName(album.name))
       .Set("artist", ArtistName(album.artist))
@@ -55,7 +55,7 @@ void FillAlbum(RestNode& node, const tunora_sim::CatalogAlbum& album) {
   if (!album.genre.empty()) node.Set("genre", album.genre);
 }
 
-void FillArtist(RestNode& node, const tunora_sim::CatalogArtist& artist) {
+void FillArtist(RestNode& node, const CatalogArtist& artist) {
   std::string id = ArtistRestId(artist.name);
   node.Set("id", id)
       .Set("name", ArtistName(artist.name))

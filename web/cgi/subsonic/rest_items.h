@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tunora_sim/admin.h"
+#include "web/cgi/catalog/music_catalog.h"
 #include "web/cgi/subsonic/rest_node.h"
 
 namespace tunora_web {
@@ -15,11 +15,11 @@ namespace tunora_web {
 std::string IsoTime(int64_t seconds);
 
 // A song ("child"): its media id, its album as parent, type and size.
-void FillSong(RestNode& node, const tunora_sim::ListedSong& song);
+void FillSong(RestNode& node, const CatalogSong& song);
 // An album (AlbumID3); its cover is its first song's.
-void FillAlbum(RestNode& node, const tunora_sim::CatalogAlbum& album);
+void FillAlbum(RestNode& node, const CatalogAlbum& album);
 // An artist (ArtistID3); its cover is asked by its own id.
-void FillArtist(RestNode& node, const tunora_sim::CatalogArtist& artist);
+void FillArtist(RestNode& node, const CatalogArtist& artist);
 
 // The label apps show for an empty name.
 std::string AlbumName(const std::string& name);

@@ -28,24 +28,24 @@ void CheckMusicFolder(const RestCall& call) {
   if (folder && *folder != "1") throw RestError(kRestNotFound, "There is no such music folder.");
 }
 
-tunora_sim::AlbumQuery AlbumQueryOf(const RestCall& call, const std::string& type) {
-  tunora_sim::AlbumQuery query;
+AlbumQuery AlbumQueryOf(const RestCall& call, const std::string& type) {
+  AlbumQuery query;
   if (type == "alphabeticalByName") {
-    query.order = tunora_sim::AlbumOrder::kByName;
+    query.order = AlbumOrder::kByName;
   } else if (type == "alphabeticalByArtist") {
-    query.order = tunora_sim::AlbumOrder::kByArtist;
+    query.order = AlbumOrder::kByArtist;
   } else if (type == "newest") {
-    query.order = tunora_sim::AlbumOrder::kNewest;
+    query.order = AlbumOrder::kNewest;
   } else if (type == "random") {
-    query.order = tunora_sim::AlbumOrder::kRandom;
+    query.order = AlbumOrder::kRandom;
   } else if (type == "byYear") {
-    query.order = tunora_sim::AlbumOrder::kByYear;
+    query.order = AlbumOrder::kByYear;
     call.Required("fromYear");
     call.Required("toYear");
     query.fromYear = static_cast<uint32_t>(call.Number("fromYear", 0, 0, 9999));
     query.toYear = static_cast<uint32_t>(call.Number("toYear", 0, 0, 9999));
   } else if (type == "byGenre") {
-    query.order = tunora_sim::AlbumOrder::kByGenre;
+    query.order = AlbumOrder::kByGenre;
     query.genre = call.Required("genre");
   } else {
     throw RestError(kRestGeneric, "Unknown list type \"" + type.substr(0, 40) + "\".");
@@ -62,12 +62,12 @@ void GetAlbumList2(const RestCall& call, RestNode& response) {
   CheckMusicFolder(call);
   RestNode& list = response.Child("albumList2");
   list.List("album");
-  tunora_sim::CatalogScope scope = ScopeOf(call);
-  tunora_sim::AlbumQuery query = AlbumQueryOf(call, type);
+  CatalogScope scope = ScopeOf(call);
+  AlbumQuery query = AlbumQueryOf(call, type);
   if (size == 0) return;
-  tunora_sim::CatalogPage<tunora_sim::CatalogAlbum> page =
-      tunora_sim::CatalogAlbums(scope, query, static_cast<uint32_t>(offset), static_cast<uint32_t>(size));
-  for (const tunora_sim::CatalogAlbum& album : page.rows) FillAlbum(list.Add("album"), album);
+  CatalogPage<CatalogAlbum> page =
+      CatalogAlbums(scope, query, static_cast<uint32_t>(offset), static_cast<uint32_t>(size));
+  for (const CatalogAlbum& album : page.rows) FillAlbum(list.Add("album"), album);
 }
 
 // Different songs at random; with a genre or years, drawn among those.
@@ -78,28 +78,27 @@ void GetRandomSongs(const RestCall& call, RestNode& response) {
   CheckMusicFolder(call);
   RestNode& list = response.Child("randomSongs");
   list.List("song");
-  tunora_sim::CatalogScope scope = ScopeOf(call);
-  auto fits = [&](const tunora_sim::ListedSong& song) {
+  CatalogScope scope = ScopeOf(call);
+  auto fits = [&](const CatalogSong& song) {
     return (!call.Param("fromYear") && !call.Param("toYear")) ||
            (song.year >= fromYear && song.year <= toYear);
   };
-  std::vector<tunora_sim::ListedSong> songs;
+  std::vector<CatalogSong> songs;
   if (genre) {
     // One page of the genre's songs at a random place, shuffled.
-    tunora_sim::CatalogPage<tunora_sim::ListedSong> count =
-        tunora_sim::CatalogSongsOf(scope, tunora_sim::SongField::kGenre, *genre, "", 0, 0);
+    CatalogPage<CatalogSong> count = CatalogSongsOf(scope, SongField::kGenre, *genre, "", 0, 0);
     std::mt19937_64 random(std::random_device{}());
     uint64_t start = count.total > static_cast<uint64_t>(size)
                          ? std::uniform_int_distribution<uint64_t>(0, count.total - size)(random)
                          : 0;
-    songs = tunora_sim::CatalogSongsOf(scope, tunora_sim::SongField::kGenre, *genre, "",
-                                       static_cast<uint32_t>(start), static_cast<uint32_t>(size))
+    songs = CatalogSongsOf(scope, SongField::kGenre, *genre, "", static_cast<uint32_t>(start),
+                           static_cast<uint32_t>(size))
                 .rows;
     std::shuffle(songs.begin(), songs.end(), random);
   } else if (size > 0) {
-    songs = tunora_sim::CatalogRandomSongs(scope, static_cast<uint32_t>(size)).rows;
+    songs = CatalogRandomSongs(scope, static_cast<uint32_t>(size)).rows;
   }
-  for (const tunora_sim::ListedSong& song : songs)
+  for (const CatalogSong& song : songs)
     if (fits(song)) FillSong(list.Add("song"), song);
 }
 
@@ -115,19 +114,18 @@ Window WindowOf(const RestCall& call, const char* count, const char* offset) {
 }
 
 // Everything, a page of each list: what sync clients ask with an empty query.
-void ListEverything(const tunora_sim::CatalogScope& scope, const Window& artists, const Window& albums,
+void ListEverything(const CatalogScope& scope, const Window& artists, const Window& albums,
                     const Window& songs, RestNode& result) {
   if (artists.count > 0) {
-    std::vector<tunora_sim::CatalogArtist> all = tunora_sim::CatalogArtists(scope);
+    std::vector<CatalogArtist> all = CatalogArtists(scope);
     for (size_t i = artists.offset; i < all.size() && i - artists.offset < artists.count; ++i)
       FillArtist(result.Add("artist"), all[i]);
   }
   if (albums.count > 0)
-    for (const tunora_sim::CatalogAlbum& album :
-         tunora_sim::CatalogAlbums(scope, {}, albums.offset, albums.count).rows)
+    for (const CatalogAlbum& album : CatalogAlbums(scope, {}, albums.offset, albums.count).rows)
       FillAlbum(result.Add("album"), album);
   if (songs.count > 0)
-    for (const tunora_sim::ListedSong& song : tunora_sim::CatalogSongs(scope, songs.offset, songs.count).rows)
+    for (const CatalogSong& song : CatalogSongs(scope, songs.offset, songs.count).rows)
       FillSong(result.Add("song"), song);
 }
 
@@ -146,24 +144,22 @@ void Search3(const RestCall& call, RestNode& response) {
   result.List("artist");
   result.List("album");
   result.List("song");
-  tunora_sim::CatalogScope scope = ScopeOf(call);
+  CatalogScope scope = ScopeOf(call);
   if (query.empty()) {
     ListEverything(scope, artists, albums, songs, result);
     return;
   }
   uint32_t most =
       std::max({artists.offset + artists.count, albums.offset + albums.count, songs.offset + songs.count});
-  tunora_sim::CatalogMatches matches = tunora_sim::SearchCatalog(scope, query, most);
+  CatalogMatches matches = SearchCatalog(scope, query, most);
   for (size_t i = artists.offset; i < matches.artists.size() && i - artists.offset < artists.count; ++i) {
-    std::optional<tunora_sim::CatalogArtist> artist =
-        tunora_sim::CatalogFindArtist(scope, matches.artists[i].value);
+    std::optional<CatalogArtist> artist = CatalogFindArtist(scope, matches.artists[i].value);
     if (artist) FillArtist(result.Add("artist"), *artist);
   }
   // A name of several artists' albums is an album of each.
-  std::vector<tunora_sim::CatalogAlbum> found;
-  for (const tunora_sim::SongGroup& name : matches.albums) {
-    for (tunora_sim::CatalogAlbum& album : tunora_sim::CatalogAlbumsNamed(scope, name.value))
-      found.push_back(album);
+  std::vector<CatalogAlbum> found;
+  for (const SongGroup& name : matches.albums) {
+    for (CatalogAlbum& album : CatalogAlbumsNamed(scope, name.value)) found.push_back(album);
     if (found.size() >= albums.offset + albums.count) break;
   }
   for (size_t i = albums.offset; i < found.size() && i - albums.offset < albums.count; ++i)

@@ -4,7 +4,7 @@
 
 namespace tunora_web {
 
-tunora_sim::CatalogScope ScopeOf(const RestCall& call) { return CatalogScopeOf(call.user()); }
+CatalogScope ScopeOf(const RestCall& call) { return CatalogScopeOf(call.user()); }
 
 RestId RestIdOf(const std::string& text, RestIdKind kind) {
   std::optional<RestId> id = ParseRestId(text);
@@ -12,22 +12,20 @@ RestId RestIdOf(const std::string& text, RestIdKind kind) {
   return *id;
 }
 
-tunora_sim::ListedSong FindRestSong(const tunora_sim::CatalogScope& scope, const std::string& user,
-                                    const RestId& id) {
-  std::optional<tunora_sim::ListedSong> song =
-      tunora_sim::CatalogFindSong(scope, id.personal ? user : "", id.number);
+CatalogSong FindRestSong(const CatalogScope& scope, const std::string& user, const RestId& id) {
+  std::optional<CatalogSong> song = CatalogFindSong(scope, id.personal ? user : "", id.number);
   if (!song) throw RestError(kRestNotFound, "There is no such song in your music.");
   return *song;
 }
 
-tunora_sim::CatalogAlbum FindRestAlbum(const tunora_sim::CatalogScope& scope, const RestId& id) {
-  std::optional<tunora_sim::CatalogAlbum> album = tunora_sim::CatalogFindAlbum(scope, id.name, id.artist);
+CatalogAlbum FindRestAlbum(const CatalogScope& scope, const RestId& id) {
+  std::optional<CatalogAlbum> album = CatalogFindAlbum(scope, id.name, id.artist);
   if (!album) throw RestError(kRestNotFound, "There is no such album in your music.");
   return *album;
 }
 
-tunora_sim::CatalogArtist FindRestArtist(const tunora_sim::CatalogScope& scope, const RestId& id) {
-  std::optional<tunora_sim::CatalogArtist> artist = tunora_sim::CatalogFindArtist(scope, id.name);
+CatalogArtist FindRestArtist(const CatalogScope& scope, const RestId& id) {
+  std::optional<CatalogArtist> artist = CatalogFindArtist(scope, id.name);
   if (!artist) throw RestError(kRestNotFound, "There is no such artist in your music.");
   return *artist;
 }

@@ -5,21 +5,20 @@
 
 #include <string>
 
-#include "tunora_sim/admin.h"
+#include "web/cgi/catalog/music_catalog.h"
 #include "web/cgi/subsonic/rest_call.h"
 #include "web/cgi/subsonic/rest_ids.h"
 
 namespace tunora_web {
 
-tunora_sim::CatalogScope ScopeOf(const RestCall& call);
+CatalogScope ScopeOf(const RestCall& call);
 
 // The id parsed and of kind; error 70 otherwise.
 RestId RestIdOf(const std::string& text, RestIdKind kind);
 
-tunora_sim::ListedSong FindRestSong(const tunora_sim::CatalogScope& scope, const std::string& user,
-                                    const RestId& id);
-tunora_sim::CatalogAlbum FindRestAlbum(const tunora_sim::CatalogScope& scope, const RestId& id);
-tunora_sim::CatalogArtist FindRestArtist(const tunora_sim::CatalogScope& scope, const RestId& id);
+CatalogSong FindRestSong(const CatalogScope& scope, const std::string& user, const RestId& id);
+CatalogAlbum FindRestAlbum(const CatalogScope& scope, const RestId& id);
+CatalogArtist FindRestArtist(const CatalogScope& scope, const RestId& id);
 
 }  // namespace tunora_web
 

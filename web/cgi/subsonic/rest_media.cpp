@@ -112,16 +112,16 @@ MediaAnswer GetCoverArt(const RestCall& call) {
   }
   std::optional<RestId> id = ParseRestId(text);
   if (!id) throw RestError(kRestNotFound, "There is no such picture.");
-  tunora_sim::CatalogScope scope = ScopeOf(call);
+  CatalogScope scope = ScopeOf(call);
   std::string songId;
   if (id->kind == RestIdKind::kSong) {
     songId = text;
   } else if (id->kind == RestIdKind::kAlbum) {
-    tunora_sim::CatalogAlbum album = FindRestAlbum(scope, *id);
+    CatalogAlbum album = FindRestAlbum(scope, *id);
     songId = SongRestId(!album.coverOwner.empty(), album.coverId);
   } else if (id->kind == RestIdKind::kArtist) {
-    tunora_sim::CatalogArtist artist = FindRestArtist(scope, *id);
-    std::vector<tunora_sim::CatalogAlbum> albums = tunora_sim::CatalogArtistAlbums(scope, artist.name);
+    CatalogArtist artist = FindRestArtist(scope, *id);
+    std::vector<CatalogAlbum> albums = CatalogArtistAlbums(scope, artist.name);
     if (albums.empty() || albums.front().coverId == 0)
       throw RestError(kRestNotFound, "There is no such picture.");
     songId = SongRestId(!albums.front().coverOwner.empty(), albums.front().coverId);

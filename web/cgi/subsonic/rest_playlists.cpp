@@ -58,11 +58,11 @@ std::string ValueOf(const std::string& text) {
 // The entries that play for the user, each with its place in the file.
 struct Playable {
   size_t index;
-  tunora_sim::ListedSong song;
+  CatalogSong song;
 };
 
 // changed, when given, receives the file's modification time.
-std::vector<Playable> PlayableEntries(const std::string& user, const tunora_sim::CatalogScope& scope,
+std::vector<Playable> PlayableEntries(const std::string& user, const CatalogScope& scope,
                                       const PlaylistFile& playlist, int64_t* changed = nullptr) {
   std::vector<Playable> playable;
   struct stat status = {};
@@ -71,8 +71,8 @@ std::vector<Playable> PlayableEntries(const std::string& user, const tunora_sim:
   for (size_t i = 0; i < entries.size(); ++i) {
     std::optional<SongFile> song = OpenPlaylistEntry(user, *entries[i]);
     if (!song) continue;
-    std::optional<tunora_sim::ListedSong> listed = tunora_sim::CatalogFindSong(
-        scope, song->library() == SongLibrary::kPersonal ? user : "", song->record().ulID);
+    std::optional<CatalogSong> listed =
+        CatalogFindSong(scope, song->library() == SongLibrary::kPersonal ? user : "", song->record().ulID);
     if (listed) playable.push_back(Playable{i, *listed});
   }
   return playable;
@@ -95,7 +95,7 @@ void FillPlaylist(RestNode& node, const std::string& user, const PlaylistId& id,
     node.Set("coverArt", SongRestId(!entries.front().song.owner.empty(), entries.front().song.id));
 }
 
-void FillPlaylistWithEntries(RestNode& node, const std::string& user, const tunora_sim::CatalogScope& scope,
+void FillPlaylistWithEntries(RestNode& node, const std::string& user, const CatalogScope& scope,
                              const PlaylistFile& playlist) {
   int64_t changed = 0;
   std::vector<Playable> entries = PlayableEntries(user, scope, playlist, &changed);
@@ -142,7 +142,7 @@ std::vector<size_t> PlacesToRemove(const RestCall& call, const std::vector<Playa
 }
 
 // Appends songs and removes entries in one rewrite of the file, under its lock.
-void Change(const RestCall& call, PlaylistFile& playlist, const tunora_sim::CatalogScope& scope,
+void Change(const RestCall& call, PlaylistFile& playlist, const CatalogScope& scope,
             const std::vector<std::string>& added, bool replace) {
   PlaylistEntries adding = SongsToAdd(call, added);
   if (adding.empty() && call.Values("songIndexToRemove").empty() && !replace) return;
@@ -171,7 +171,7 @@ void GetPlaylists(const RestCall& call, RestNode& response) {
     throw RestError(kRestNotAllowed, "Only your own playlists are listed.");
   RestNode& list = response.Child("playlists");
   list.List("playlist");
-  tunora_sim::CatalogScope scope = ScopeOf(call);
+  CatalogScope scope = ScopeOf(call);
   for (const PlaylistSummary& summary : ListPlaylists(call.user())) {
     Translated([&] {
       std::unique_ptr<PlaylistFile> playlist = OpenPlaylist(call.user(), summary.id.Value());
@@ -195,7 +195,7 @@ void GetPlaylist(const RestCall& call, RestNode& response) {
 // With name, a new personal playlist of the songs; with playlistId, that
 // playlist's songs replaced.
 void CreatePlaylist(const RestCall& call, RestNode& response) {
-  tunora_sim::CatalogScope scope = ScopeOf(call);
+  CatalogScope scope = ScopeOf(call);
   std::vector<std::string> songs = call.Values("songId");
   std::optional<std::string> existing = call.Param("playlistId");
   std::string value;
@@ -235,7 +235,7 @@ void CreatePlaylist(const RestCall& call, RestNode& response) {
 void UpdatePlaylist(const RestCall& call, RestNode&) {
   std::string value = ValueOf(call.Required("playlistId"));
   std::optional<std::string> name = call.Param("name");
-  tunora_sim::CatalogScope scope = ScopeOf(call);
+  CatalogScope scope = ScopeOf(call);
   Translated([&] {
     std::unique_ptr<PlaylistFile> playlist = OpenPlaylist(call.user(), value);
     Change(call, *playlist, scope, call.Values("songIdToAdd"), false);

@@ -1,11 +1,6 @@
 // ping, getLicense, getOpenSubsonicExtensions, getMusicFolders, getUser and
 // getInternetRadioStations: what an app asks while it sets up.
-#include <json/reader.h>
-
-#include <map>
-#include <sstream>
-
-#include "tunora_sim/admin.h"
+#include "web/cgi/catalog/music_catalog.h"
 #include "web/cgi/songs/station_streams.h"
 #include "web/cgi/subsonic/rest_endpoints.h"
 #include "web/cgi/subsonic/rest_ids.h"
@@ -36,10 +31,10 @@ void GetMusicFolders(const RestCall&, RestNode& response) {
 void GetUser(const RestCall& call, RestNode& response) {
   std::string name = call.Required("username");
   if (name != call.user()) throw RestError(kRestNotAllowed, "Only your own account can be read.");
-  std::optional<tunora_sim::UserInfo> info = tunora_sim::FindUser(name);
+  std::optional<CatalogUser> info = CatalogFindUser(name);
   RestNode& user = response.Child("user");
   user.Set("username", name).Set("scrobblingEnabled", true);
-  user.Set("adminRole", info && info->spec.administrator);
+  user.Set("adminRole", info && info->administrator);
   for (const char* role : {"settingsRole", "uploadRole", "commentRole", "podcastRole", "jukeboxRole",
                            "shareRole", "videoConversionRole"})
     user.Set(role, false);
@@ -54,22 +49,15 @@ void GetUser(const RestCall& call, RestNode& response) {
 void GetInternetRadioStations(const RestCall&, RestNode& response) {
   RestNode& stations = response.Child("internetRadioStations");
   stations.List("internetRadioStation");
-  std::map<std::string, int> counts;
-  for (const tunora_sim::StationInfo& info : tunora_sim::ListStations()) {
-    if (info.list != "favorite" && info.list != "userdefined") continue;
-    int index = counts[info.list]++;
-    Json::Value station;
-    std::istringstream text(info.stationJson);
-    Json::CharReaderBuilder reader;
-    std::string errors;
-    if (!Json::parseFromStream(reader, text, &station, &errors) || !station.isObject()) continue;
-    if (!station["url"].isString()) continue;
-    std::string url = station["url"].asString();
-    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) continue;
-    RestNode& node = stations.Add("internetRadioStation");
-    node.Set("id", StationRestId("inetradio_" + info.list + " " + std::to_string(index)));
-    node.Set("name", station["name"].isString() ? station["name"].asString() : url);
-    node.Set("streamUrl", url);
+  for (const char* list : {"favorite", "userdefined"}) {
+    for (const CatalogStation& station : CatalogStations(list)) {
+      const std::string& url = station.url;
+      if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) continue;
+      RestNode& node = stations.Add("internetRadioStation");
+      node.Set("id", StationRestId(station.id));
+      node.Set("name", station.title.empty() ? url : station.title);
+      node.Set("streamUrl", url);
+    }
   }
 }
 
