@@ -22,15 +22,16 @@ namespace {
 // At most as many as the page adds at once.
 constexpr size_t kMaxAdded = 500;
 
-// The page's errors in the API's terms: a playlist that is not the user's
-// to see is not found; a refused name or change says why.
+// The page's errors in the API's terms for a change of a playlist the user
+// sees: a change only others may make is not allowed, a refused name says why.
 template <typename Step>
 auto Translated(Step step) -> decltype(step()) {
   try {
     return step();
   } catch (const HttpError& error) {
-    if (error.status() == 403 || error.status() == 404)
-      throw RestError(kRestNotFound, "There is no such playlist.");
+    // A shared playlist only its creator or an administrator renames or deletes.
+    if (error.status() == 403) throw RestError(kRestNotAllowed, error.what());
+    if (error.status() == 404) throw RestError(kRestNotFound, "There is no such playlist.");
     // A refused name, a playlist gone while it was being changed.
     if (error.status() == 400) throw RestError(kRestGeneric, error.what());
     throw;

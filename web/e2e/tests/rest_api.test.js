@@ -244,6 +244,7 @@ test.describe('the REST API for music apps', () => {
     const bobKey = { apiKey: bobApp.password };
     const personalSong = 'PersonalLibrary_1';
     const personalPlaylist = `pl-${Buffer.from(`preference/${alice.user}/Road trip`).toString('hex')}`;
+    const sharedPlaylist = `pl-${Buffer.from('shared/Demo Mix').toString('hex')}`;
     const personalAlbum = (await call('getSong', { ...key, id: personalSong })).song.albumId;
     const revoked = await appPassword(alice, 'revoked');
     await revoked.page.post('app_passwords.cgi', { form: { delete: revoked.id } });
@@ -283,6 +284,9 @@ test.describe('the REST API for music apps', () => {
       ['another user\'s playlist', 'getPlaylist', { ...bobKey, id: personalPlaylist }, 70],
       ['... changed', 'updatePlaylist', { ...bobKey, playlistId: personalPlaylist, name: 'mine' }, 70],
       ['... deleted', 'deletePlaylist', { ...bobKey, id: personalPlaylist }, 70],
+      ['a shared playlist renamed by another than its creator', 'updatePlaylist',
+        { ...bobKey, playlistId: sharedPlaylist, name: 'Bob Mix' }, 50],
+      ['... deleted', 'deletePlaylist', { ...bobKey, id: sharedPlaylist }, 50],
     ];
     const wrong = [];
     for (const [name, endpoint, params, code] of cases) {
@@ -294,6 +298,7 @@ test.describe('the REST API for music apps', () => {
     expect(wrong).toEqual([]);
     // Alice's playlist is still there, and appears in no list of Bob's.
     expect((await call('getPlaylist', { ...key, id: personalPlaylist })).playlist.name).toBe('Road trip');
+    expect((await call('getPlaylist', { ...bobKey, id: sharedPlaylist })).playlist.name).toBe('Demo Mix');
     const bobs = await call('getPlaylists', bobKey);
     expect(bobs.playlists.playlist.map((p) => p.id)).not.toContain(personalPlaylist);
     const everything = (await call('search3', { ...bobKey, query: '', songCount: 500 })).searchResult3;
