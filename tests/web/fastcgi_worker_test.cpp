@@ -3,6 +3,8 @@
 // variables, its cookie, its client address), each answer is whole, and a
 // refused request leaves the worker answering.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -124,6 +126,42 @@ TEST_F(FastCgiWorkers, ASongGoesWholeInChunksAndTheWorkerGoesOn) {
     EXPECT_EQ(part.status, 206);
     EXPECT_TRUE(part.body == file.substr(100, 65536)) << "the range, round " << round;
     EXPECT_EQ(worker.Run(missing, Server()).status, 404);
+  }
+}
+
+// "Uid:" or "Gid:" of a process: real, effective, saved, file system.
+std::string IdsOf(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field, 0) == 0) return line.substr(field.size() + 1);
+  return "";
+}
+
+// A worker takes the account before its first request; one that needs no
+// root later (the session check) cannot take it back at all, one that does
+// (browse, for the playlist folders) keeps saved uid 0.
+TEST_F(FastCgiWorkers, WorkersRunAsTheAccountAndDropWhatTheyNeedNot) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to lower the ids";
+  struct passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  std::map<std::string, std::string> settings = Server();
+  settings["TUNORA_CGI_USER"] = "nobody";
+  // A process that changed its ids cannot be traced, which LeakSanitizer needs.
+  settings["ASAN_OPTIONS"] = "detect_leaks=0";
+  const std::string account = std::to_string(nobody->pw_uid), group = std::to_string(nobody->pw_gid);
+  struct Case {
+    const char* program;
+    std::string saved;  // the saved user id once the worker runs
+  } cases[] = {{"session.cgi", account}, {"browse.cgi", "0"}};
+  for (const Case& c : cases) {
+    FastCgiWorker worker(c.program, settings);
+    CgiRequest request;
+    // Any answer will do: the session file is root's, so the check fails.
+    EXPECT_NE(worker.Run(request, Server()).status, 0) << c.program << worker.Errors();
+    EXPECT_EQ(IdsOf(worker.pid(), "Uid:"), account + "\t" + account + "\t" + c.saved + "\t" + account)
+        << c.program;
+    EXPECT_EQ(IdsOf(worker.pid(), "Gid:").substr(0, group.size() * 2 + 1), group + "\t" + group) << c.program;
+    EXPECT_TRUE(worker.Alive()) << c.program;
   }
 }
 

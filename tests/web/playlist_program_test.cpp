@@ -161,7 +161,10 @@ TEST_F(PrivilegedPrograms, RunAsTheConfiguredAccount) {
 
   CgiRequest unknown = login;
   server["TUNORA_CGI_USER"] = "no-such-account-here";
-  EXPECT_EQ(RunCgi("login.cgi", unknown, server).status, 500) << "never runs on as root";
+  CgiAnswer refused = RunCgi("login.cgi", unknown, server);
+  EXPECT_EQ(refused.status, 500) << "never runs on as root";
+  EXPECT_NE(refused.errors.find("getpwnam: no account named no-such-account-here"), std::string::npos)
+      << "the log names the failing call: " << refused.errors;
 }
 
 }  // namespace
