@@ -15,6 +15,8 @@ namespace {
 // The most a list call answers at once, as the protocol allows.
 constexpr int64_t kMaxListSize = 500;
 constexpr int64_t kMaxOffset = 1000000;
+// The most matches of a text search3 looks through for its pages.
+constexpr uint32_t kMaxSearchDepth = 2000;
 
 // Any whole number is taken, cut into range: the apps send what they
 // like ("size=1000"), and an empty page is no error.
@@ -149,8 +151,10 @@ void Search3(const RestCall& call, RestNode& response) {
     ListEverything(scope, artists, albums, songs, result);
     return;
   }
-  uint32_t most =
-      std::max({artists.offset + artists.count, albums.offset + albums.count, songs.offset + songs.count});
+  // The search takes its first matches: pages past kMaxSearchDepth of them are empty.
+  uint32_t most = std::min<uint32_t>(
+      kMaxSearchDepth,
+      std::max({artists.offset + artists.count, albums.offset + albums.count, songs.offset + songs.count}));
   CatalogMatches matches = SearchCatalog(scope, query, most);
   for (size_t i = artists.offset; i < matches.artists.size() && i - artists.offset < artists.count; ++i) {
     std::optional<CatalogArtist> artist = CatalogFindArtist(scope, matches.artists[i].value);
