@@ -6,7 +6,8 @@
 // lock screen) is the start plus the element's own time.
 //
 // Events: "queue" (the entries, the current one or the modes changed),
-// "state" (idle, loading, playing, paused, error), "time", "problem".
+// "state" (idle, loading, playing, paused, error; `blocked` says a paused
+// player was refused by the browser and waits for a tap), "time", "problem".
 
 import { webPath } from './addresses.js';
 
@@ -37,6 +38,7 @@ export class Player extends EventTarget {
     this.index = -1;
     this.start = 0;
     this.state = 'idle';
+    this.blocked = false;
     this.shuffle = false;
     this.repeat = 'off';
     // The keys in the order the queue had before shuffling, to go back to.
@@ -112,6 +114,8 @@ export class Player extends EventTarget {
     return entries.length;
   }
 
+  // A moved entry keeps its new neighbour in the order shuffle goes back
+  // to: unshuffled, that order is the queue as it now stands.
   move(from, to) {
     const last = this.items.length - 1;
     if (from < 0 || from > last || to < 0 || to > last || from === to) return;
@@ -119,16 +123,28 @@ export class Player extends EventTarget {
     const [moved] = this.items.splice(from, 1);
     this.items.splice(to, 0, moved);
     if (playing) this.index = this.items.indexOf(playing);
+    this.ordered = this.ordered.filter((key) => key !== moved.key);
+    if (to === 0) this.ordered.unshift(moved.key);
+    else this.ordered.splice(this.ordered.indexOf(this.items[to - 1].key) + 1, 0, moved.key);
     this.changed();
   }
 
+  // Removing the entry that plays goes on with the one after it, as the
+  // end of the song would.
   remove(index) {
     if (index < 0 || index >= this.items.length) return;
     const [gone] = this.items.splice(index, 1);
     this.ordered = this.ordered.filter((key) => key !== gone.key);
     if (index === this.index) {
+      const going = this.state === 'playing' || this.state === 'loading';
       this.stop();
-      this.index = -1;
+      if (index >= this.items.length && this.repeat === 'all') index = 0;
+      if (index < this.items.length) {
+        this.index = index;
+        this.load(0, going);
+      } else {
+        this.index = -1;
+      }
     } else if (index < this.index) {
       this.index -= 1;
     }
@@ -183,7 +199,9 @@ export class Player extends EventTarget {
       return;
     }
     if (this.state === 'playing' || this.state === 'loading') return;
-    if (this.state === 'error' || !this.audio.getAttribute('src')) this.load(this.start, true);
+    // A station resumed from the buffer would play behind live: reconnect.
+    const live = !this.current.seekable;
+    if (live || this.state === 'error' || !this.audio.getAttribute('src')) this.load(this.start, true);
     else this.resume();
   }
 
@@ -276,8 +294,13 @@ export class Player extends EventTarget {
     this.audio.play().catch((error) => {
       // A newer load interrupts the older play(): nothing went wrong.
       if (error.name === 'AbortError') return;
+      // The browser wants a tap first (an iPhone after a fetch, say): the
+      // player waits, paused, and says so.
+      if (error.name === 'NotAllowedError') {
+        this.setState('paused', true);
+        return;
+      }
       this.setState('paused');
-      if (error.name === 'NotAllowedError') return;
       this.dispatchEvent(new CustomEvent('problem', { detail: 'The player could not start.' }));
     });
   }
@@ -290,9 +313,10 @@ export class Player extends EventTarget {
     this.setState('idle');
   }
 
-  setState(state) {
-    if (this.state === state) return;
+  setState(state, blocked = false) {
+    if (this.state === state && this.blocked === blocked) return;
     this.state = state;
+    this.blocked = blocked;
     this.dispatchEvent(new Event('state'));
   }
 
