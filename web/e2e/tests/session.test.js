@@ -106,3 +106,23 @@ test('a session that ends on the server sends the phone back to the login', asyn
   await expect(page.locator('#login-user')).toBeVisible();
   await expect(page.getByRole('alert')).toHaveText('Your session has ended. Please log in again.');
 });
+
+test('a session ended elsewhere while the player is open sends the phone to the login at the next song',
+     async ({ page }) => {
+  await login(page, demoUser({ personal: false }));
+  page.expectedErrors.push(/status of 401/);
+  await page.goto('/3rdparty/Tunora/webUI/#/browse/musiclib_music_all');
+  await page.locator('#browse-list > li[data-kind="song"]').first().locator('button.row-main').tap();
+  await expect(page.locator('body')).toHaveAttribute('data-player-state', 'playing');
+  await page.locator('#mini-player a.mini-open').click();
+  await expect(page.locator('#cover')).toBeVisible();
+  // Logged out on the server behind the page's back, as another tab or a
+  // 33rd login would.
+  const status = await page.evaluate(async () => (await fetch('logout.cgi', { method: 'POST' })).status);
+  expect(status).toBe(200);
+  await page.locator('#next').click();
+  await expect(page.locator('#login-user')).toBeVisible();
+  await expect(page.getByRole('alert')).toHaveText('Your session has ended. Please log in again.');
+  await expect(page.locator('#toast')).not.toContainText('could not start');
+  await expect(page.locator('#mini-player')).toBeHidden();
+});

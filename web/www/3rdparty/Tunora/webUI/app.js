@@ -61,6 +61,7 @@ const shell = {
   // A dead session goes back to the login; answers whether it did.
   expired(error) {
     if (!(error instanceof api.ApiError && error.status === 401)) return false;
+    if (!session.user) return true;
     endSession({ text: 'Your session has ended. Please log in again.', error: true });
     return true;
   },
@@ -189,7 +190,18 @@ backButton.addEventListener('click', () => {
 });
 
 const miniBar = miniPlayer({ player }, document.getElementById('mini-player'));
-player.addEventListener('problem', (event) => toast(event.detail));
+// A song that will not play may be a session that ended elsewhere (logged
+// out, or pushed out by newer logins): then the login shows, as it does
+// for every other screen, rather than a broken player.
+player.addEventListener('problem', async (event) => {
+  if (!session.user) return;
+  try {
+    await api.session();
+  } catch (error) {
+    if (shell.expired(error) || !session.user) return;
+  }
+  toast(event.detail);
+});
 // The player's state on the page itself, for styles and for tests.
 const showState = () => { document.body.dataset.playerState = player.state; };
 player.addEventListener('state', showState);
