@@ -28,7 +28,9 @@ export function miniPlayer({ player }, bar) {
     }
     title.textContent = item.title || 'Untitled';
     const count = player.items.length;
-    if (player.state === 'loading') {
+    if (player.blocked) {
+      detail.textContent = 'Tap to play';
+    } else if (player.state === 'loading') {
       detail.textContent = item.seekable ? 'Loading…' : 'Connecting…';
     } else if (player.current) {
       const who = item.seekable ? item.artist : 'Live radio';

@@ -57,7 +57,8 @@ export function nowPlayingScreen({ shell, player }) {
     playButton.setAttribute('aria-label', playing ? 'Pause' : 'Play');
     playButton.classList.toggle('busy', state === 'loading');
     const live = player.current && !player.current.seekable;
-    status.textContent = state === 'loading' ? (live ? 'Connecting…' : 'Loading…') : '';
+    if (player.blocked) status.textContent = 'Tap to play';
+    else status.textContent = state === 'loading' ? (live ? 'Connecting…' : 'Loading…') : '';
   }
 
   // Asked at the size the frame shows, in the screen's own pixels.
