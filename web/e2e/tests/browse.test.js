@@ -76,3 +76,36 @@ test('a long list comes a page at a time, and "Show more" fetches the rest in or
   expect(await rows.evaluateAll((items) => items.map((item) => item.dataset.id)))
     .toEqual(whole.items.map((item) => item.id));
 });
+
+test('in a list longer than the rows loaded, a tapped song and "Play" queue the whole list', async ({ page }) => {
+  await login(page, demoUser({ personal: true }));
+  const all = await page.request.get('/3rdparty/Tunora/webUI/browse.cgi?by=musiclib_music_all&limit=200');
+  const whole = (await all.json()).items.map((item) => item.id);
+  expect(whole.length).toBeGreaterThan(8);
+  // The screen's first page comes 4 rows long; the route goes before the
+  // tap (with a route on, POSTs are reported without their headers).
+  await page.route('**/browse.cgi?*', async (route) => {
+    const url = new URL(route.request().url());
+    url.searchParams.set('limit', '4');
+    await route.fulfill({ response: await route.fetch({ url: url.toString() }) });
+  });
+  await page.locator('a.menu-row[data-id="musiclib_music_all"]').click();
+  const rows = page.locator('#browse-list > li');
+  await expect(rows).toHaveCount(4);
+  await expect(page.getByRole('button', { name: 'Show more' })).toBeVisible();
+  await page.unroute('**/browse.cgi?*');
+
+  // The queue as the page keeps it for the next visit.
+  const queued = () => page.evaluate(() => {
+    const key = Object.keys(localStorage).find((name) => name.startsWith('tunora.queue:'));
+    const kept = key ? JSON.parse(localStorage.getItem(key)) : { items: [] };
+    return { ids: kept.items.map((item) => item.id), index: kept.index };
+  });
+  await page.locator('#play-all').click();
+  await expect.poll(queued).toEqual({ ids: whole, index: 0 });
+  await rows.nth(1).locator('button.row-main').tap();
+  await expect.poll(queued).toEqual({ ids: whole, index: 1 });
+  await expect(page.locator('body')).toHaveAttribute('data-player-state', 'playing');
+  await expect(page.locator('#mini-detail')).toContainText(`2 of ${whole.length}`);
+  await expect(rows).toHaveCount(4);
+});

@@ -3,18 +3,20 @@
 
 import { h, glyph, iconButton } from './dom.js';
 
-// `songs()` answers the ids of the list's songs as far as they are loaded.
+// `songs()` answers (or promises) the ids of the whole list's songs.
 export function listTools({ queue, player, menu }, heading, songs) {
-  const play = () => {
+  const play = async () => {
+    const ids = await songs();
     player.setShuffle(false);
-    queue.playList(songs(), 0);
+    await queue.playList(ids, 0);
   };
-  const shuffle = () => {
-    const ids = songs();
+  const shuffle = async () => {
+    const ids = await songs();
     player.setShuffle(true);
-    queue.playList(ids, Math.floor(Math.random() * ids.length));
+    await queue.playList(ids, Math.floor(Math.random() * ids.length));
   };
-  const more = iconButton('more', `More for ${heading()}`, () => menu.open(heading(), songs()), 'secondary-icon');
+  const more = iconButton('more', `More for ${heading()}`, async () => menu.open(heading(), await songs()),
+    'secondary-icon');
   more.id = 'list-more';
   return h('div', { class: 'list-tools', hidden: true },
     h('button', { type: 'button', class: 'primary', id: 'play-all', onclick: play }, glyph('play'), 'Play'),

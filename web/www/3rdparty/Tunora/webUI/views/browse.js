@@ -8,6 +8,12 @@ import { groupRow, playableRow, markPlaying } from '../rows.js';
 import { listTools } from '../list_tools.js';
 
 const PAGE = 50;
+// The largest page browse.cgi answers, for fetching a list's rest.
+const LARGEST_PAGE = 200;
+// What one tap queues at most (queue.cgi's own bound), from the tapped song.
+const MOST_QUEUED = 500;
+// Lists drawn afresh for each page: what shows is the whole of it.
+const DRAWN = new Set(['musiclib_random']);
 
 function labelOf(menus, by) {
   const item = [...menus.root, ...menus.radio].find((entry) => entry.id === by);
@@ -29,12 +35,45 @@ export function browseScreen({ shell, api, queue, player, menu, menus }, { by, v
   const more = h('button', { type: 'button', class: 'secondary wide', hidden: true }, 'Show more');
   // The list's playable entries in order, as far as loaded: a tap plays them from there.
   const entries = [];
-  const ids = () => entries.map((item) => item.id);
-  const songIds = () => entries.filter((item) => item.kind === 'song').map((item) => item.id);
-  const tools = listTools({ queue, player, menu }, () => `“${heading}”`, songIds);
   const marks = markPlaying(list, player);
   let offset = 0;
+  let total = 0;
   let alive = true;
+
+  // The ids of the whole list, not only the rows loaded so far: the rest
+  // comes from the server, enough for a queue from entry `at` on.
+  async function wholeIds(at = 0) {
+    const ids = entries.map((item) => item.id);
+    if (DRAWN.has(by)) return ids;
+    const wanted = Math.min(total, total <= MOST_QUEUED ? total : at + MOST_QUEUED);
+    let next = offset;
+    while (next < wanted) {
+      const answer = await api.browse(by, value, next, LARGEST_PAGE);
+      const items = answer.items || [];
+      if (!items.length) break;
+      next += items.length;
+      ids.push(...items.filter((item) => item.kind !== 'group').map((item) => item.id));
+    }
+    return ids;
+  }
+
+  // A tap plays the list; fetching its rest can fail like any request.
+  async function playFrom(at) {
+    try {
+      await queue.playList(await wholeIds(at), at);
+    } catch (error) {
+      if (alive) shell.fail(error);
+    }
+  }
+
+  const tools = listTools({ queue, player, menu }, () => `“${heading}”`, async () => {
+    try {
+      return await wholeIds();
+    } catch (error) {
+      if (alive) shell.fail(error);
+      return [];
+    }
+  });
 
   function addRow(item) {
     if (item.kind === 'group') {
@@ -44,7 +83,7 @@ export function browseScreen({ shell, api, queue, player, menu, menus }, { by, v
     const at = entries.length;
     entries.push(item);
     list.append(playableRow(item, {
-      onPlay: () => queue.playList(ids(), at),
+      onPlay: () => playFrom(at),
       onMore: () => menu.open(item.title || 'Untitled', [item.id]),
     }));
   }
@@ -58,11 +97,11 @@ export function browseScreen({ shell, api, queue, player, menu, menus }, { by, v
       items.forEach(addRow);
       marks.draw();
       offset += items.length;
-      const total = Number.isFinite(answer.total) ? answer.total : offset;
+      total = Number.isFinite(answer.total) ? answer.total : offset;
       status.textContent = total === 0 ? 'Nothing here yet.' : `${total} ${total === 1 ? 'item' : 'items'}`;
       more.hidden = offset >= total || items.length === 0;
       // Play and shuffle are for songs: a live station never ends.
-      tools.hidden = songIds().length === 0;
+      tools.hidden = !entries.some((item) => item.kind === 'song');
     } catch (error) {
       if (!alive) return;
       if (!shell.expired(error)) status.textContent = error.message;
