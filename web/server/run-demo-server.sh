@@ -84,12 +84,16 @@ give_up() {
 # --- the radio server and its feeds -----------------------------------------
 source_password=$(secret)
 chown nobody "$logs"
+# Its web root holds one page of our own (web/server/radio-web), copied
+# where nobody reads it.
+install -d -m 0755 "$work/radio-web"
+install -m 0644 "$top/web/server/radio-web/now-playing.xsl" "$work/radio-web/"
 # A port taken meanwhile, or a failed start, gets another try.
 for attempt in 1 2 3; do
   radio_port=$(free_port)
   radio_origin=http://127.0.0.1:$radio_port
   sed -e "s|@PORT@|$radio_port|" -e "s|@SOURCE_PASSWORD@|$source_password|" \
-    -e "s|@ADMIN_PASSWORD@|$(secret)|" -e "s|@LOGDIR@|$logs|" \
+    -e "s|@ADMIN_PASSWORD@|$(secret)|" -e "s|@LOGDIR@|$logs|" -e "s|@WEBROOT@|$work/radio-web|" \
     "$top/web/server/icecast.xml.in" > "$work/icecast.xml"
   chmod 0600 "$work/icecast.xml"
   chown nobody "$work/icecast.xml"

@@ -49,7 +49,12 @@ test('at 375x667 every player control is in view, with a song and with a station
     await page.locator('#browse-list > li.playable button.row-main').first().tap();
     await page.locator('#mini-player a.mini-open').click();
     await expect(page.locator('#track-title')).not.toHaveText('Nothing is playing');
-    for (const control of controls) await expect(page.locator(control), control).toBeInViewport({ ratio: 1 });
+    // A station has no seek bar.
+    const live = way.startsWith('inetradio_');
+    for (const control of controls) {
+      if (live && control === '#seek') await expect(page.locator(control)).toBeHidden();
+      else await expect(page.locator(control), control).toBeInViewport({ ratio: 1 });
+    }
   }
   await screenshot(page, '24-player-375x667-station');
 });

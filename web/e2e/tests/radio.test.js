@@ -78,13 +78,19 @@ test('a station streams to a live session only, and nothing else of the radio se
   const probe = await send(RADIO + STATIONS[0], { method: 'HEAD', headers: { Cookie: cookie } });
   expect([probe.status, probe.headers['content-type'], probe.body.length]).toEqual([200, 'audio/mpeg', 0]);
 
+  // What it plays now: plain text, the feed's tags and nothing of the server.
+  const now = await send(`${RADIO}now/${STATIONS[0]}`, { headers: { Cookie: cookie } });
+  expect([now.status, now.headers['content-type']]).toEqual([200, 'text/plain; charset=UTF-8']);
+  expect(now.body.toString()).toMatch(/^[^\n{}<>]+ - [^\n{}<>]+$/);
+  expect(now.body.toString()).not.toMatch(/icecast|127\.0\.0\.1|@/i);
+
   const withoutSession = [
     ['no cookie', {}],
     ['a forged id', { Cookie: 'id=F0rged.Id.01' }],
     ['a cookie of another name', { Cookie: cookie.replace(/^id=/, 'sid=') }],
   ];
   for (const [what, headers] of withoutSession) {
-    for (const station of STATIONS) {
+    for (const station of [...STATIONS, ...STATIONS.map((name) => `now/${name}`)]) {
       const answer = await send(RADIO + station, { headers });
       expect([answer.status, isJsonError(answer)], `${station} with ${what}`).toEqual([401, true]);
     }
@@ -104,6 +110,11 @@ test('a station streams to a live session only, and nothing else of the radio se
     ['GET', `${RADIO}lantern.mp3.xspf`],
     ['GET', `${RADIO}lantern.mp3/`],
     ['GET', `${RADIO}LANTERN.MP3`],
+    ['GET', `${RADIO}now/`],
+    ['GET', `${RADIO}now/nope.mp3`],
+    ['GET', `${RADIO}now/lantern.mp3/`],
+    ['GET', `${RADIO}now-playing.xsl`],
+    ['GET', `${RADIO}now/..%2fnow-playing.xsl`],
     ['GET', `${RADIO}`],
     ['GET', `${RADIO}%2e%2e/radio/status-json.xsl`],
     ['GET', '/radio/lantern.mp3'],
@@ -116,9 +127,11 @@ test('a station streams to a live session only, and nothing else of the radio se
     expect([answer.status, isJsonError(answer)], `${method} ${address}`).toEqual([404, true]);
     expect(answer.body.toString(), `${method} ${address}`).not.toMatch(/icecast/i);
   }
-  for (const method of ['PUT', 'SOURCE', 'POST', 'DELETE']) {
-    const answer = await send(RADIO + STATIONS[0], { method, headers: { Cookie: cookie }, body: 'x' });
-    expect([answer.status, isJsonError(answer)], `${method} on a station`).toEqual([403, true]);
+  for (const address of [RADIO + STATIONS[0], `${RADIO}now/${STATIONS[0]}`]) {
+    for (const method of ['PUT', 'SOURCE', 'POST', 'DELETE']) {
+      const answer = await send(address, { method, headers: { Cookie: cookie }, body: 'x' });
+      expect([answer.status, isJsonError(answer)], `${method} ${address}`).toEqual([403, true]);
+    }
   }
 
   // Logged out, the same cookie no longer plays.

@@ -77,3 +77,14 @@ export const playlistMove = (playlist, from, to) =>
   post('playlist.cgi', { playlist, move: String(from), to: String(to) });
 export const playlistRename = (playlist, name) => post('playlist.cgi', { playlist, rename: name });
 export const playlistDelete = (playlist) => post('playlist.cgi', { playlist, delete: '1' });
+
+// What a station of the appliance's own radio plays now ("Artist - Title"),
+// or '' when it says nothing; stations elsewhere have no such address.
+export async function stationTitle(stream) {
+  const radio = `${FOLDER}radio/`;
+  if (!stream || !stream.startsWith(radio)) return '';
+  const mount = stream.slice(radio.length).split('?')[0];
+  const response = await send(`${radio}now/${mount}`);
+  if (!response.ok) throw new ApiError(response.status, `The server answered ${response.status}.`);
+  return (await response.text()).trim().slice(0, 300);
+}

@@ -24,6 +24,7 @@ import * as api from './api.js';
 import { glyph, toast } from './dom.js';
 import { Player } from './player.js';
 import { bindLockScreen } from './lock_screen.js';
+import { followStationTitles } from './station_title.js';
 import { keepQueue, restoreQueue } from './saved_queue.js';
 import { queueActions } from './queue_actions.js';
 import { songMenu } from './song_menu.js';
@@ -208,6 +209,7 @@ player.addEventListener('state', showState);
 showState();
 keepQueue(() => (session.user ? session.user.user : null), player);
 bindLockScreen(player);
+followStationTitles(player, api.stationTitle);
 window.addEventListener('hashchange', render);
 
 // The cookie carries no attributes, so the page can see whether it has one

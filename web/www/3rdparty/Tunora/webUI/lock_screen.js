@@ -26,11 +26,14 @@ export function bindLockScreen(player) {
       session.metadata = null;
       return;
     }
-    if (item.key === shownKey || typeof MediaMetadata === 'undefined') return;
-    shownKey = item.key;
+    // A station shows what it plays now as the title, its own name below.
+    const live = !item.seekable && player.liveTitle ? player.liveTitle : '';
+    const key = `${item.key}\n${live}`;
+    if (key === shownKey || typeof MediaMetadata === 'undefined') return;
+    shownKey = key;
     session.metadata = new MediaMetadata({
-      title: item.title || 'Untitled',
-      artist: item.artist || '',
+      title: live || item.title || 'Untitled',
+      artist: live ? item.title || '' : item.artist || '',
       album: item.album || (item.seekable ? '' : 'Live radio'),
       artwork: artwork(item.cover),
     });
@@ -72,6 +75,7 @@ export function bindLockScreen(player) {
     }
   }
   player.addEventListener('queue', () => { showMetadata(); showPosition(); });
+  player.addEventListener('title', showMetadata);
   player.addEventListener('state', showState);
   player.addEventListener('time', showPosition);
   showMetadata();

@@ -7,7 +7,8 @@
 //
 // Events: "queue" (the entries, the current one or the modes changed),
 // "state" (idle, loading, playing, paused, error; `blocked` says a paused
-// player was refused by the browser and waits for a tap), "time", "problem".
+// player was refused by the browser and waits for a tap), "time", "problem",
+// "title" (what a live station plays now, `liveTitle`, changed).
 
 import { webPath } from './addresses.js';
 
@@ -39,6 +40,8 @@ export class Player extends EventTarget {
     this.start = 0;
     this.state = 'idle';
     this.blocked = false;
+    this.liveTitle = '';
+    this.liveKey = null;
     this.shuffle = false;
     this.repeat = 'off';
     // The keys in the order the queue had before shuffling, to go back to.
@@ -264,6 +267,14 @@ export class Player extends EventTarget {
     this.changed();
   }
 
+  // What the current station plays now; a new entry starts without one.
+  setLiveTitle(text) {
+    this.liveKey = this.current ? this.current.key : null;
+    if (text === this.liveTitle) return;
+    this.liveTitle = text;
+    this.dispatchEvent(new Event('title'));
+  }
+
   setRepeat(mode) {
     if (!REPEAT_MODES.includes(mode) || mode === this.repeat) return;
     this.repeat = mode;
@@ -321,6 +332,7 @@ export class Player extends EventTarget {
   }
 
   changed() {
+    if (this.liveTitle && (!this.current || this.current.key !== this.liveKey)) this.setLiveTitle('');
     this.dispatchEvent(new Event('queue'));
   }
 }

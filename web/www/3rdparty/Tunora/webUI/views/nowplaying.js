@@ -16,8 +16,11 @@ export function nowPlayingScreen({ shell, player }) {
   const title = h('h2', { class: 'track-title', id: 'track-title' });
   const artist = h('p', { class: 'track-artist', id: 'track-artist' });
   const album = h('p', { class: 'muted track-album', id: 'track-album' });
+  // What a station plays now, when it says.
+  const liveTitle = h('p', { class: 'track-live', id: 'live-title', hidden: true });
   const seek = h('input', { type: 'range', id: 'seek', min: 0, max: 0, step: 1, value: 0, 'aria-label': 'Position' });
   const elapsed = h('span', { id: 'elapsed' }, '0:00');
+  const seekBox = h('div', { class: 'seek' });
   const status = h('span', { id: 'play-status', class: 'play-status', role: 'status' });
   const total = h('span', { id: 'total' }, '0:00');
   const playButton = h('button', { type: 'button', class: 'play-button', id: 'play', onclick: () => player.toggle() });
@@ -66,6 +69,12 @@ export function nowPlayingScreen({ shell, player }) {
     return coverUrl(item.cover, pixelsFor(frame.getBoundingClientRect().width || 320));
   }
 
+  function drawLiveTitle() {
+    const item = player.current;
+    liveTitle.textContent = item && !item.seekable ? player.liveTitle : '';
+    liveTitle.hidden = !liveTitle.textContent;
+  }
+
   function drawItem() {
     const item = player.current;
     if (!item) {
@@ -85,6 +94,12 @@ export function nowPlayingScreen({ shell, player }) {
       cover.hidden = false;
     }
     seek.disabled = !player.duration;
+    // A station has no place to seek to and no time to count.
+    const live = Boolean(item) && !item.seekable;
+    seek.hidden = live;
+    elapsed.hidden = live;
+    seekBox.classList.toggle('live', live);
+    drawLiveTitle();
     next.disabled = !player.hasNext;
     previous.disabled = !item;
     shuffle.setAttribute('aria-pressed', String(player.shuffle));
@@ -99,10 +114,12 @@ export function nowPlayingScreen({ shell, player }) {
   player.addEventListener('time', drawTime);
   player.addEventListener('state', drawState);
   player.addEventListener('queue', drawItem);
+  player.addEventListener('title', drawLiveTitle);
+  seekBox.append(seek, h('div', { class: 'times' }, elapsed, status, total));
   const element = h('div', { class: 'now-playing' },
     frame,
-    h('div', { class: 'track' }, title, artist, album),
-    h('div', { class: 'seek' }, seek, h('div', { class: 'times' }, elapsed, status, total)),
+    h('div', { class: 'track' }, title, liveTitle, artist, album),
+    seekBox,
     h('div', { class: 'controls' }, shuffle, previous, playButton, next, repeat),
     h('a', { class: 'text-button queue-link', href: '#/queue' }, glyph('queue'), 'Queue'));
   // The frame has its size once the screen is on the page.
@@ -115,6 +132,7 @@ export function nowPlayingScreen({ shell, player }) {
       player.removeEventListener('time', drawTime);
       player.removeEventListener('state', drawState);
       player.removeEventListener('queue', drawItem);
+      player.removeEventListener('title', drawLiveTitle);
     },
   };
 }
