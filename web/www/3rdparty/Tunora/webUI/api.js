@@ -88,3 +88,9 @@ export async function stationTitle(stream) {
   if (!response.ok) throw new ApiError(response.status, `The server answered ${response.status}.`);
   return (await response.text()).trim().slice(0, 300);
 }
+
+// App passwords, for music apps that speak the Subsonic API: made on the
+// page, each shown once; the list holds no secrets.
+export const appPasswords = () => get('app_passwords.cgi');
+export const createAppPassword = (name) => post('app_passwords.cgi', { name });
+export const revokeAppPassword = (id) => post('app_passwords.cgi', { delete: String(id) });

@@ -26,6 +26,7 @@ import { Player } from './player.js';
 import { bindLockScreen } from './lock_screen.js';
 import { followStationTitles } from './station_title.js';
 import { keepQueue, restoreQueue } from './saved_queue.js';
+import { readSettings } from './settings.js';
 import { queueActions } from './queue_actions.js';
 import { songMenu } from './song_menu.js';
 import { loginScreen } from './views/login.js';
@@ -37,6 +38,8 @@ import { playlistScreen } from './views/playlist.js';
 import { playlistsScreen } from './views/playlists.js';
 import { playlistOpenScreen } from './views/playlist_open.js';
 import { miniPlayer } from './views/miniplayer.js';
+import { settingsScreen } from './views/settings.js';
+import { appPasswordsScreen } from './views/app_passwords.js';
 
 const view = document.getElementById('view');
 const title = document.getElementById('title');
@@ -84,6 +87,7 @@ const shell = {
   async loggedIn(user) {
     session.user = user;
     await loadMenus();
+    useSettings(user.user);
     restoreQueue(user.user, player);
     // The login leaves no entry behind to go back to.
     if (!location.hash || location.hash === '#/login') history.replaceState(null, '', '#/');
@@ -98,8 +102,13 @@ const menu = songMenu({ api, queue, notify: toast, fail: shell.fail });
 function endSession(note) {
   session.user = null;
   player.clear();
+  player.bitrateCap = 0;
   session.loginNote = note;
   shell.navigate('#/login');
+}
+
+function useSettings(user) {
+  player.bitrateCap = readSettings(user).dataSaver;
 }
 
 async function loadMenus() {
@@ -125,6 +134,8 @@ const routes = [
     { by: decodeURIComponent(by), value: value === undefined ? null : decodeURIComponent(value),
       label: labelParam(query) })],
   [/^#\/queue$/, () => queueScreen({ shell, player })],
+  [/^#\/settings$/, () => settingsScreen({ shell, player, user: session.user })],
+  [/^#\/app-passwords$/, () => appPasswordsScreen({ shell, api, user: session.user })],
   [/^#\/player$/, () => nowPlayingScreen({ shell, player })],
   [/^#\/playlist$/, () => playlistScreen({ shell, api })],
   [/^#\/playlists$/, () => playlistsScreen({ shell, api })],
@@ -219,6 +230,7 @@ async function start() {
     try {
       session.user = await api.session();
       await loadMenus();
+      useSettings(session.user.user);
       restoreQueue(session.user.user, player);
     } catch (error) {
       session.user = null;

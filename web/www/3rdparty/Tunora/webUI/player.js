@@ -42,6 +42,8 @@ export class Player extends EventTarget {
     this.blocked = false;
     this.liveTitle = '';
     this.liveKey = null;
+    // The data saver's cap in kbit/s for songs (0: none), from the user's settings.
+    this.bitrateCap = 0;
     this.shuffle = false;
     this.repeat = 'off';
     // The keys in the order the queue had before shuffling, to go back to.
@@ -290,6 +292,9 @@ export class Player extends EventTarget {
     }
     const url = new URL(webPath(item.stream), location.origin);
     if (start > 0) url.searchParams.set('t', String(start));
+    if (this.bitrateCap && item.seekable && url.pathname.endsWith('/stream.cgi')) {
+      url.searchParams.set('br', String(this.bitrateCap));
+    }
     this.start = start;
     this.audio.src = url.pathname + url.search;
     this.dispatchEvent(new Event('time'));

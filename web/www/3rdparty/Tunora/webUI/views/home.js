@@ -40,7 +40,11 @@ export function homeScreen(uses, { query = '' } = {}) {
         linkRow('#/playlist', 'new-playlist', 'plus', 'New playlist'))),
     h('section', { class: 'group', 'aria-labelledby': 'radio-heading' },
       h('h2', { id: 'radio-heading', class: 'group-heading' }, 'Radio'),
-      h('ul', { class: 'list card', id: 'radio-menu' }, menus.radio.map(menuRow))));
+      h('ul', { class: 'list card', id: 'radio-menu' }, menus.radio.map(menuRow))),
+    h('section', { class: 'group', 'aria-labelledby': 'settings-heading' },
+      h('h2', { id: 'settings-heading', class: 'group-heading' }, 'This phone'),
+      h('ul', { class: 'list card' },
+        linkRow('#/settings', 'open-settings', 'gear', 'Settings'))));
   const results = searchResults(uses, {
     onQuery(text) {
       library.hidden = text !== '';
