@@ -126,3 +126,18 @@ test('a session ended elsewhere while the player is open sends the phone to the 
   await expect(page.locator('#toast')).not.toContainText('could not start');
   await expect(page.locator('#mini-player')).toBeHidden();
 });
+
+test('a screen asked for while the page still checks its session shows once the check answers', async ({ page }) => {
+  await login(page, demoUser({ personal: false }));
+  // A slow server (the emulated programs, a busy appliance) answers the
+  // check late; the address changes meanwhile.
+  await page.route('**/session.cgi', async (route) => {
+    await new Promise((resolve) => { setTimeout(resolve, 1500); });
+    await route.continue();
+  });
+  await page.reload();
+  await page.goto('/3rdparty/Tunora/webUI/#/settings');
+  await expect(page.locator('body')).toHaveAttribute('data-screen', 'settings');
+  await expect(page).toHaveURL(/#\/settings$/);
+  await page.unroute('**/session.cgi');
+});

@@ -221,7 +221,11 @@ showState();
 keepQueue(() => (session.user ? session.user.user : null), player);
 bindLockScreen(player);
 followStationTitles(player, api.stationTitle);
-window.addEventListener('hashchange', render);
+// Until the session check at the start has answered, a change of address
+// only waits: the screen it names shows then (without this, a screen asked
+// for meanwhile went to the login, then to the home screen).
+let started = false;
+window.addEventListener('hashchange', () => { if (started) render(); });
 
 // The cookie carries no attributes, so the page can see whether it has one
 // and spares a request that could only fail.
@@ -237,6 +241,7 @@ async function start() {
       if (!(error instanceof api.ApiError && error.status === 401)) session.loginNote = { text: error.message, error: true };
     }
   }
+  started = true;
   render();
 }
 
