@@ -40,6 +40,12 @@ bool ServeRequest(const Handler& handler, SavedRoot savedRoot, const Variables& 
     if (answer.started()) return false;
     WriteError(500, "The music server could not answer this request.");
     return true;
+  } catch (...) {
+    // Nothing a program throws may end a worker that serves others.
+    TUNORA_WEB_LOG("the handler threw something that is no exception");
+    if (answer.started()) return false;
+    WriteError(500, "The music server could not answer this request.");
+    return true;
   }
 }
 
