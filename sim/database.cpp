@@ -2,6 +2,7 @@
 #include "sqlite_library.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,12 +66,32 @@ void ExecOn(sqlite3* handle, const char* sql) {
   }
 }
 
+// The database holds every account's password hash: its owner's alone.
+// SQLite gives the write-ahead files the database file's mode.
+constexpr mode_t kDatabaseMode = 0600;
+
+// A database (or write-ahead file) left readable to others by an earlier
+// version is made private again by the admin side.
+void KeepDatabasePrivate(const std::string& root) {
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::string path = DatabasePath(root) + suffix;
+    struct stat status;
+    if (lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 077) != 0 &&
+        chmod(path.c_str(), status.st_mode & kDatabaseMode) != 0)
+      throw DatabaseError("cannot make " + path + " private: " + strerror(errno));
+  }
+}
+
 sqlite3* OpenConnection(const std::string& root, bool create) {
   std::string path = DatabasePath(root);
   if (create) {
     MakeFolder(root);
     MakeFolder(root + "/users");
     MakeFolder(root + "/playlists");
+    // Made by us at its mode before SQLite fills it (an empty file is an empty database).
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kDatabaseMode);
+    if (fd < 0) throw DatabaseError("cannot create " + path + ": " + strerror(errno));
+    close(fd);
   }
   sqlite3* handle = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
@@ -118,6 +139,7 @@ Database::Database(bool create) : lock_(g_mutex) {
 // The admin side may write, so it brings an older database's catalogue
 // columns up to date, once per connection.
 void Database::CheckCatalog(bool create) {
+  if (create) KeepDatabasePrivate(g_cached.root);
   if (!create || g_cached.catalogChecked) return;
   UpgradeCatalogIndex(*this);
   g_cached.catalogChecked = true;

@@ -69,6 +69,30 @@ TEST_F(AccountsTest, PasswordIsStoredOnlyAsACryptHash) {
   EXPECT_EQ(hash.find("s3cret"), std::string::npos);
 }
 
+// The database holds every account's password hash: only its owner reads
+// it, the write-ahead files included, and a database made readable to others
+// before is made private when the admin side opens it again.
+TEST_F(AccountsTest, TheAccountDatabaseIsItsOwnersAlone) {
+  std::string root = dir_ / "root";
+  auto expectPrivate = [&root](const char* when) {
+    int seen = 0;
+    for (const char* name : {"appliance.db", "appliance.db-wal", "appliance.db-shm"}) {
+      struct stat status;
+      if (stat((root + "/" + name).c_str(), &status) != 0) continue;
+      ++seen;
+      EXPECT_EQ(status.st_mode & 0777, 0600u) << name << " " << when;
+    }
+    EXPECT_GT(seen, 0) << when;
+  };
+  expectPrivate("when made");
+  ASSERT_EQ(chmod((root + "/appliance.db").c_str(), 0644), 0);
+  tunora_sim::Initialize(root);
+  UserSpec dana;
+  dana.name = "dana";
+  tunora_sim::AddUser(dana);
+  expectPrivate("when opened again");
+}
+
 TEST_F(AccountsTest, LoginTestChecksTheHash) {
   struct Case {
     const char* user;

@@ -122,6 +122,9 @@ fi
 run_program() { if [ -n "$emulator" ]; then QEMU_LD_PREFIX=$ld_prefix "$emulator" "$@"; else "$@"; fi; }
 
 # --- the appliance -----------------------------------------------------------
+# The users' passwords are the server account's alone: the list is made at
+# 0600 before the seeding tool writes it (its JSON twin it makes 0600 itself).
+install -m 0600 /dev/null "$work/users.txt"
 run_program "$programs/web/demo/tunora-web-seed" --root "$root" --media "$media" --radio-origin "$radio_origin" \
   --users-out "$work/users.json" --songs-out "$work/songs.json" > "$work/users.txt"
 ln -s "$root/music/shared" /var/services/music
