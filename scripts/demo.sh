@@ -1,7 +1,8 @@
 #!/bin/bash
-# The main job in one command: installs what it needs (Debian 12, as root),
-# builds the host tool and runs the whole mobile session on a freshly
-# seeded demo appliance. The demo keeps to a private /tmp and /var.
+# The library's mobile session from the command line, in one command:
+# installs what it needs (Debian 12, as root), builds the host tool and runs
+# the whole session on a freshly seeded demo appliance, keeping to a private
+# /tmp and /var. The phone's web front end itself is scripts/serve.sh.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"

@@ -15,8 +15,8 @@
 # --build-dir DIR   the build tree (default build/release)
 # --target CPU      native (default), or powerpc: the library, the stand-in,
 #                   the seeding tool and the CGI programs of the appliance's
-#                   CPU (the tree build/ppc), run under qemu-user; lighttpd,
-#                   icecast2 and ffmpeg stay native
+#                   CPU (the tree build/ppc), run under qemu-user; nginx,
+#                   lighttpd, icecast2 and its ezstream feeds stay native
 # --per-address N   requests one client address may have in flight at once
 #                   (default 32; a load test from one address needs more)
 set -euo pipefail

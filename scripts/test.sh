@@ -2,8 +2,9 @@
 # Builds everything and runs every test: the format check, the native build
 # and its tests, the AddressSanitizer + UndefinedBehaviorSanitizer build and
 # its tests, then the stages of scripts/test.d in name order: the bounded
-# fuzz runs, the powerpc build under qemu-user, the quick benchmarks and the
-# phone page in a browser. Installs what it needs (Debian 12, as root).
+# fuzz runs, the powerpc build under qemu-user, the quick benchmarks, the
+# kill stage (sessions while CGI programs are SIGKILLed) and the phone page
+# in a browser. Installs what it needs (Debian 12, as root).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
