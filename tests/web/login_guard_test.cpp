@@ -127,6 +127,24 @@ TEST_F(LoginGuard, FailuresThrottleTheirAddressButNeverTheUserElsewhere) {
   EXPECT_EQ(sprayed[1].answer.status, 200);
 }
 
+// A name as long as a request allows is throttled like any other, and its
+// failures cost the state file a line of bounded length, not one as long
+// as the name: guessers with ever longer names cannot grow it without end.
+TEST_F(LoginGuard, LongNamesAreThrottledInLinesOfBoundedLength) {
+  const std::string name(60000, 'n');
+  std::vector<CgiRequest> guesses(5, Login(name, "guess", "10.3.0.9"));
+  for (const Timed& timed : RunAll(guesses)) ASSERT_EQ(timed.answer.status, 401) << timed.answer.body;
+  EXPECT_EQ(Run("login.cgi", Login(name, "guess", "10.3.0.9")).status, 429);
+  std::ifstream file(StateFolder() + "/login-throttle");
+  std::string line;
+  size_t lines = 0;
+  while (std::getline(file, line)) {
+    ++lines;
+    EXPECT_LT(line.size(), 1024u);
+  }
+  EXPECT_GE(lines, 2u) << "the account's line and the address's";
+}
+
 TEST_F(LoginGuard, APlantedThrottleFileIsNeverFollowed) {
   std::string target = root_ + "/not-ours";
   std::ofstream(target) << "keep";
