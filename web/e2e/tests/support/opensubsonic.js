@@ -1,5 +1,5 @@
-// The OpenSubsonic API description (shared/opensubsonic beside the
-// repository, read-only) as validators of the JSON answers, and the XML
+// The OpenSubsonic API description (the copy in web/e2e/opensubsonic) as
+// validators of the JSON answers, and the XML
 // answers read into the JSON answers' shape for comparing the two.
 const path = require('path');
 const { dereference } = require('@apidevtools/json-schema-ref-parser');
@@ -7,8 +7,7 @@ const Ajv = require('ajv').default;
 const addFormats = require('ajv-formats').default;
 const { XMLParser } = require('fast-xml-parser');
 
-const repository = path.resolve(__dirname, '..', '..', '..', '..');
-const specFolder = process.env.TUNORA_OPENSUBSONIC_DIR || path.join(repository, '..', 'shared', 'opensubsonic');
+const specFolder = process.env.TUNORA_OPENSUBSONIC_DIR || path.resolve(__dirname, '..', '..', 'opensubsonic');
 
 let loaded;
 async function spec() {
