@@ -92,4 +92,4 @@ void AppPasswords(const Request& request) {
 }  // namespace
 }  // namespace tunora_web
 
-int main() { return tunora_web::RunProgram(tunora_web::AppPasswords); }
+int main() { return tunora_web::RunProgram(tunora_web::AppPasswords, tunora_web::SavedRoot::kDrop); }

@@ -1,0 +1,204 @@
+// listening.cgi and the listening store (web/cgi/listening/), on the web
+// test appliance: shared songs 1 and 2, alice's personal song 1.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "web/cgi/listening/listening_store.h"
+#include "web_appliance.h"
+
+namespace tunora_test {
+namespace {
+
+using tunora_web::ItemKind;
+using tunora_web::ListeningStore;
+
+class ListeningPrograms : public WebTest {
+ protected:
+  void SetUp() override {
+    WebTest::SetUp();
+    setenv("TUNORA_WEB_STATE_DIR", StateFolder().c_str(), 1);
+    for (const char* suffix : {"", "-wal", "-shm"}) unlink((StoreFile() + suffix).c_str());
+  }
+  static std::string StoreFile() { return StateFolder() + "/listening.db"; }
+
+  static Json::Value Change(const std::string& user, const std::string& body, int status = 200) {
+    CgiAnswer answer = Post("listening.cgi", body, CookieOf(user));
+    EXPECT_EQ(answer.status, status) << body << ": " << answer.body << answer.errors;
+    return ParseJson(answer.body);
+  }
+  static Json::Value ListOf(const std::string& user, const std::string& query) {
+    CgiAnswer answer = Get("listening.cgi", query, CookieOf(user));
+    EXPECT_EQ(answer.status, 200) << query << ": " << answer.body;
+    return ParseJson(answer.body);
+  }
+  static std::vector<std::string> IdsOf(const Json::Value& list) {
+    std::vector<std::string> ids;
+    for (const Json::Value& item : list["items"]) ids.push_back(item["id"].asString());
+    return ids;
+  }
+};
+
+TEST_F(ListeningPrograms, StarsRatingsAndPlaysAreKeptPerUser) {
+  Json::Value state = Change("alice", "id=2&star=1");
+  EXPECT_EQ(state["id"].asString(), "2");
+  EXPECT_TRUE(state["starred"].asBool());
+  EXPECT_EQ(state["rating"].asInt(), 0);
+  EXPECT_EQ(Change("alice", "id=2&rating=4")["rating"].asInt(), 4);
+  Change("alice", "id=2&scrobble=played");
+  EXPECT_EQ(Change("alice", "id=2&scrobble=played")["plays"].asInt(), 2);
+  Change("alice", "id=2&scrobble=now");
+
+  CgiAnswer got = Get("listening.cgi", "id=2", CookieOf("alice"));
+  ASSERT_EQ(got.status, 200);
+  Json::Value mine = ParseJson(got.body);
+  EXPECT_TRUE(mine["starred"].asBool());
+  EXPECT_EQ(mine["rating"].asInt(), 4);
+  EXPECT_EQ(mine["plays"].asInt(), 2);
+  // Nothing of it is bob's.
+  Json::Value bobs = ParseJson(Get("listening.cgi", "id=2", CookieOf("bob")).body);
+  EXPECT_FALSE(bobs["starred"].asBool());
+  EXPECT_EQ(bobs["rating"].asInt(), 0);
+  EXPECT_EQ(bobs["plays"].asInt(), 0);
+  for (const char* list : {"favourites", "recent", "most"})
+    EXPECT_EQ(ListOf("bob", std::string("list=") + list)["total"].asInt(), 0) << list;
+  ListeningStore store = ListeningStore::Open();
+  ASSERT_EQ(store.NowPlayingOf("alice", time(nullptr)).size(), 1u);
+  EXPECT_EQ(store.NowPlayingOf("alice", time(nullptr))[0].song, "2");
+  EXPECT_TRUE(store.NowPlayingOf("bob", time(nullptr)).empty());
+
+  // Undone again: unstarred, rating 0 removes it; the plays stay.
+  Change("alice", "id=2&star=0");
+  state = Change("alice", "id=2&rating=0");
+  EXPECT_FALSE(state["starred"].asBool());
+  EXPECT_EQ(state["rating"].asInt(), 0);
+  EXPECT_EQ(state["plays"].asInt(), 2);
+}
+
+TEST_F(ListeningPrograms, ListsAreSongItemsInTheirOrderAndPageWithoutGapsOrRepeats) {
+  // Stars a second apart would slow the test: the store is told the times.
+  {
+    ListeningStore store = ListeningStore::Open();
+    store.Star("alice", ItemKind::kSong, "1", 100);
+    store.Star("alice", ItemKind::kSong, "PersonalLibrary_1", 300);
+    store.Star("alice", ItemKind::kSong, "2", 200);
+    for (int64_t at : {10, 20, 30}) store.CountPlay("alice", "1", "Shared Album", "Band", at);
+    for (int64_t at : {45, 50}) store.CountPlay("alice", "2", "Shared Album", "Band", at);
+    store.CountPlay("alice", "PersonalLibrary_1", "Home", "Alice", 40);
+    store.CountPlay("alice", "PersonalLibrary_1", "Home", "Alice", 5);  // sent late, from offline
+  }
+  Json::Value favourites = ListOf("alice", "list=favourites");
+  EXPECT_EQ(IdsOf(favourites), (std::vector<std::string>{"PersonalLibrary_1", "2", "1"}));
+  EXPECT_EQ(favourites["total"].asInt(), 3);
+  const Json::Value& first = favourites["items"][0];
+  EXPECT_EQ(first["kind"].asString(), "song");
+  EXPECT_EQ(first["title"].asString(), "Home Tune");
+  EXPECT_EQ(first["cover"].asString(), "getcover.cgi/ebdart/1.jpg?library=personal");
+  EXPECT_TRUE(first["starred"].asBool());
+  EXPECT_EQ(first["plays"].asInt(), 2);
+  EXPECT_EQ(IdsOf(ListOf("alice", "list=recent")), (std::vector<std::string>{"2", "PersonalLibrary_1", "1"}));
+  Json::Value most = ListOf("alice", "list=most");
+  EXPECT_EQ(IdsOf(most), (std::vector<std::string>{"1", "2", "PersonalLibrary_1"}))
+      << "3 plays, then 2 plays last at 50 before 2 plays last at 40";
+  EXPECT_EQ(most["items"][0]["plays"].asInt(), 3);
+
+  std::vector<std::string> paged;
+  for (int offset = 0; offset < 3; offset += 2) {
+    Json::Value page = ListOf("alice", "list=most&limit=2&offset=" + std::to_string(offset));
+    EXPECT_EQ(page["offset"].asInt(), offset);
+    EXPECT_EQ(page["limit"].asInt(), 2);
+    EXPECT_EQ(page["total"].asInt(), 3);
+    for (const std::string& id : IdsOf(page)) paged.push_back(id);
+  }
+  EXPECT_EQ(paged, IdsOf(most));
+
+  ListeningStore store = ListeningStore::Open();
+  tunora_web::AlbumPlaysPage albums = store.FrequentAlbums("alice", 0, 10);
+  ASSERT_EQ(albums.total, 2);
+  EXPECT_EQ(albums.items[0].album, "Shared Album");
+  EXPECT_EQ(albums.items[0].plays, 5);
+  EXPECT_EQ(albums.items[0].lastPlayed, 50);
+  EXPECT_EQ(store.RecentAlbums("alice", 1, 10).items.at(0).album, "Home");
+}
+
+TEST_F(ListeningPrograms, OnlySongsOfTheUsersOwnLibrariesCount) {
+  // bob has no personal library: alice's personal song 1 is none of his.
+  Change("bob", "id=PersonalLibrary_1&star=1", 404);
+  Change("bob", "id=PersonalLibrary_1&scrobble=played", 404);
+  EXPECT_EQ(Get("listening.cgi", "id=PersonalLibrary_1", CookieOf("bob")).status, 404);
+  Change("alice", "id=99&star=1", 404);
+  EXPECT_EQ(ListOf("bob", "list=favourites")["total"].asInt(), 0);
+  // A song that left the user's libraries since it was starred stays listed,
+  // as unavailable.
+  ListeningStore::Open().Star("bob", ItemKind::kSong, "77", 1);
+  Json::Value listed = ListOf("bob", "list=favourites");
+  ASSERT_EQ(listed["items"].size(), 1u);
+  EXPECT_FALSE(listed["items"][0]["available"].asBool());
+  EXPECT_EQ(listed["items"][0]["id"].asString(), "77");
+  EXPECT_FALSE(listed["items"][0].isMember("cover"));
+}
+
+TEST_F(ListeningPrograms, RefusesBadRequests) {
+  struct Case {
+    const char* what;
+    CgiRequest request;
+    int status;
+  } cases[] = {
+      {"no session", {"GET", "list=recent", "", "", "", true, {}}, 401},
+      {"another site's form", CrossSitePost("id=1&star=1", CookieOf("alice")), 403},
+      {"no id", {"POST", "", "star=1", "", CookieOf("alice"), true, {}}, 400},
+      {"a station", {"POST", "", "id=inetradio_favorite+0&star=1", "", CookieOf("alice"), true, {}}, 400},
+      {"a path", {"GET", "id=..%2F1", "", "", CookieOf("alice"), true, {}}, 400},
+      {"two changes", {"POST", "", "id=1&star=1&rating=2", "", CookieOf("alice"), true, {}}, 400},
+      {"no change", {"POST", "", "id=1", "", CookieOf("alice"), true, {}}, 400},
+      {"star=2", {"POST", "", "id=1&star=2", "", CookieOf("alice"), true, {}}, 400},
+      {"rating 6", {"POST", "", "id=1&rating=6", "", CookieOf("alice"), true, {}}, 400},
+      {"rating -1", {"POST", "", "id=1&rating=-1", "", CookieOf("alice"), true, {}}, 400},
+      {"scrobble=later", {"POST", "", "id=1&scrobble=later", "", CookieOf("alice"), true, {}}, 400},
+      {"unknown list", {"GET", "list=all", "", "", CookieOf("alice"), true, {}}, 400},
+      {"limit 0", {"GET", "list=recent&limit=0", "", "", CookieOf("alice"), true, {}}, 400},
+      {"limit 201", {"GET", "list=recent&limit=201", "", "", CookieOf("alice"), true, {}}, 400},
+      {"negative offset", {"GET", "list=recent&offset=-1", "", "", CookieOf("alice"), true, {}}, 400},
+      {"PUT", {"PUT", "", "", "", CookieOf("alice"), true, {}}, 405},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run("listening.cgi", c.request).status, c.status) << c.what;
+  EXPECT_EQ(ListOf("alice", "list=favourites")["total"].asInt(), 0) << "no refused change was made";
+}
+
+TEST_F(ListeningPrograms, NowPlayingLastsAFewMinutesOneAClient) {
+  ListeningStore store = ListeningStore::Open();
+  int64_t now = 1000000;
+  store.SetNowPlaying("alice", "1", "Amperfy", now - tunora_web::kNowPlayingSeconds - 1);
+  store.SetNowPlaying("alice", "2", "substreamer", now - 60);
+  store.SetNowPlaying("alice", "1", "substreamer", now);
+  std::vector<tunora_web::NowPlaying> playing = store.NowPlayingOf("alice", now);
+  ASSERT_EQ(playing.size(), 1u);
+  EXPECT_EQ(playing[0].song, "1");
+  EXPECT_EQ(playing[0].client, "substreamer");
+  EXPECT_EQ(playing[0].since, now);
+}
+
+TEST_F(ListeningPrograms, TheStoreIsTheCgiAccountsAloneAndNeverALink) {
+  Change("alice", "id=1&star=1");
+  struct stat status;
+  ASSERT_EQ(lstat(StoreFile().c_str(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  EXPECT_EQ(status.st_uid, geteuid());
+  std::string kept = StoreFile() + ".kept";
+  ASSERT_EQ(rename(StoreFile().c_str(), kept.c_str()), 0);
+  std::filesystem::create_symlink(kept, StoreFile());
+  EXPECT_EQ(Post("listening.cgi", "id=1&star=0", CookieOf("alice")).status, 503) << "a link";
+  unlink(StoreFile().c_str());
+  ASSERT_EQ(rename(kept.c_str(), StoreFile().c_str()), 0);
+  chmod(StoreFile().c_str(), 0640);
+  EXPECT_EQ(Get("listening.cgi", "list=favourites", CookieOf("alice")).status, 503) << "readable by others";
+  chmod(StoreFile().c_str(), 0600);
+  EXPECT_EQ(ListOf("alice", "list=favourites")["total"].asInt(), 1);
+}
+
+}  // namespace
+}  // namespace tunora_test

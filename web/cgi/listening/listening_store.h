@@ -1,0 +1,117 @@
+// What each user does with the music, kept by the front end for both of
+// its doors (the page's listening.cgi and the API): favourites (songs,
+// albums, artists), ratings 1 to 5, play counts with the last play, and
+// what is playing now. One SQLite file in the state folder, the CGI
+// account's alone; every read and write names its user, so no user's data
+// reaches another.
+//
+// Items are the callers' ids: a song's media id ("12",
+// "PersonalLibrary_12"), an album's or an artist's as the API names them.
+// Whether the user may see what an id names is checked by the caller.
+#ifndef TUNORA_WEB_LISTENING_STORE_H
+#define TUNORA_WEB_LISTENING_STORE_H
+
+#include <stdint.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace tunora_web {
+
+enum class ItemKind { kSong = 0, kAlbum = 1, kArtist = 2 };
+
+constexpr int kMaxRating = 5;
+// A song marked now playing stays so this long unless marked again.
+constexpr int64_t kNowPlayingSeconds = 10 * 60;
+// Ids and client names longer than this are refused (400) or cut.
+constexpr size_t kMaxItemBytes = 512;
+constexpr size_t kMaxClientNameBytes = 64;
+
+struct Listening {
+  std::string item;
+  bool starred = false;
+  int64_t starredAt = 0;  // seconds since the epoch
+  int rating = 0;         // 0: none
+  int64_t plays = 0;
+  int64_t lastPlayed = 0;  // 0: never
+};
+
+struct ListeningPage {
+  int64_t total = 0;
+  std::vector<Listening> items;
+};
+
+// Plays summed over the songs of one album, as the song tags name it.
+struct AlbumPlays {
+  std::string album;
+  std::string artist;
+  int64_t plays = 0;
+  int64_t lastPlayed = 0;
+};
+
+struct AlbumPlaysPage {
+  int64_t total = 0;
+  std::vector<AlbumPlays> items;
+};
+
+struct NowPlaying {
+  std::string song;
+  std::string client;
+  int64_t since = 0;
+};
+
+class ListeningStore {
+ public:
+  // The store of the state folder. Throws HttpError 503 when it cannot be
+  // used (no usable state folder, a file that is a link or another
+  // account's, a database that does not open).
+  static ListeningStore Open();
+  ListeningStore(ListeningStore&& other) noexcept;
+  ListeningStore(const ListeningStore&) = delete;
+  ListeningStore& operator=(const ListeningStore&) = delete;
+  ~ListeningStore();
+
+  // Starring again keeps the first time.
+  void Star(const std::string& user, ItemKind kind, const std::string& item, int64_t now);
+  void Unstar(const std::string& user, ItemKind kind, const std::string& item);
+  // 0 removes the rating; 400 beyond kMaxRating.
+  void Rate(const std::string& user, ItemKind kind, const std::string& item, int rating);
+  // One play of a song at time at; album and artist are the song's tags (the
+  // catalogue's), which group plays by album. A play at an earlier time than
+  // the last one (an app sending its offline plays late) counts but leaves
+  // the last play as it is.
+  void CountPlay(const std::string& user, const std::string& song, const std::string& album,
+                 const std::string& artist, int64_t at);
+  // The song user plays now on client (one per client; cut to
+  // kMaxClientNameBytes); older ones than kNowPlayingSeconds are forgotten.
+  void SetNowPlaying(const std::string& user, const std::string& song, const std::string& client,
+                     int64_t now);
+
+  // What the store holds for one item of user (item set, the rest zero when none).
+  Listening Of(const std::string& user, ItemKind kind, const std::string& item) const;
+  // Starred items of a kind, newest first.
+  ListeningPage Starred(const std::string& user, ItemKind kind, int64_t offset, int64_t limit) const;
+  // Played songs by last play, newest first.
+  ListeningPage RecentlyPlayed(const std::string& user, int64_t offset, int64_t limit) const;
+  // Played songs by play count, then by last play.
+  ListeningPage MostPlayed(const std::string& user, int64_t offset, int64_t limit) const;
+  // Albums by the last play of any of their songs, or by their songs' plays.
+  AlbumPlaysPage RecentAlbums(const std::string& user, int64_t offset, int64_t limit) const;
+  AlbumPlaysPage FrequentAlbums(const std::string& user, int64_t offset, int64_t limit) const;
+  // user's songs playing now (a client each), newest first.
+  std::vector<NowPlaying> NowPlayingOf(const std::string& user, int64_t now) const;
+
+ private:
+  explicit ListeningStore(sqlite3* db);
+  ListeningPage SongPage(const char* order, const std::string& user, int64_t offset, int64_t limit) const;
+  AlbumPlaysPage AlbumPage(const char* order, const std::string& user, int64_t offset, int64_t limit) const;
+
+  sqlite3* db_;
+};
+
+}  // namespace tunora_web
+
+#endif
