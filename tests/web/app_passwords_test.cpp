@@ -12,11 +12,11 @@
 #include <regex>
 #include <sstream>
 
+#include "in_process_state.h"
 #include "tunora_sim/admin.h"
 #include "web/cgi/accounts/app_credentials.h"
 #include "web/cgi/accounts/app_password_store.h"
 #include "web/cgi/accounts/random_text.h"
-#include "web_appliance.h"
 
 namespace tunora_test {
 namespace {
@@ -42,7 +42,7 @@ std::string Md5Hex(const std::string& text) {
   return tunora_web::Hex(std::string(reinterpret_cast<char*>(digest), sizeof digest));
 }
 
-class AppPasswords : public WebTest {
+class AppPasswords : public InProcessStateTest {
  protected:
   static void SetUpTestSuite() {
     WebTest::SetUpTestSuite();
@@ -54,12 +54,11 @@ class AppPasswords : public WebTest {
     tunora_sim::AddUser(carol);
   }
   void SetUp() override {
-    WebTest::SetUp();
+    InProcessStateTest::SetUp();
     // Each test from an address of its own, so that failures of one never
     // throttle another; the credential checks run in this process.
     address_ = "10.28." + std::to_string(++tests_) + ".1";
     setenv("REMOTE_ADDR", address_.c_str(), 1);
-    setenv("TUNORA_WEB_STATE_DIR", StateFolder().c_str(), 1);
     unlink(StoreFile().c_str());
   }
 

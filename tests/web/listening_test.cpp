@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
+#include "in_process_state.h"
 #include "web/cgi/listening/listening_store.h"
-#include "web_appliance.h"
 
 namespace tunora_test {
 namespace {
@@ -16,11 +16,10 @@ namespace {
 using tunora_web::ItemKind;
 using tunora_web::ListeningStore;
 
-class ListeningPrograms : public WebTest {
+class ListeningPrograms : public InProcessStateTest {
  protected:
   void SetUp() override {
-    WebTest::SetUp();
-    setenv("TUNORA_WEB_STATE_DIR", StateFolder().c_str(), 1);
+    InProcessStateTest::SetUp();
     for (const char* suffix : {"", "-wal", "-shm"}) unlink((StoreFile() + suffix).c_str());
   }
   static std::string StoreFile() { return StateFolder() + "/listening.db"; }
