@@ -51,6 +51,11 @@ if [ -x "$dir/bench/web/worker_memory" ]; then
   echo "---- web workers' memory (bench/web)"
   bash "$top/bench/web/worker-memory-bench.sh" "${web[@]}" --build-dir "$dir"
 fi
+# Re-encoding a song for the data saver, natively and under qemu-user.
+if [ -x "$dir/web/cgi/transcode_bench" ]; then
+  echo "---- web transcoding (bench/web)"
+  bash "$top/bench/web/transcode-bench.sh" "${web[@]}" --build-dir "$dir" --ppc-dir "$top/build/ppc"
+fi
 # The same requests on the appliance's CPU under qemu-user beside native.
 if [ -x "$dir/web/cgi/session.cgi" ]; then
   echo "---- web on powerpc under qemu (bench/web)"

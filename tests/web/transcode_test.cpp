@@ -1,0 +1,233 @@
+// The transcoder (web/cgi/songs/transcode.h) and stream.cgi's br=, on a
+// real MP3 made here with LAME: 20 s of stereo at 44.1 kHz, 192 kbit/s.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <lame/lame.h>
+#include <math.h>
+#include <mpg123.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "in_process_state.h"
+#include "tunora_iphone.h"
+#include "tunora_sim/admin.h"
+#include "web/cgi/songs/transcode.h"
+#include "web/cgi/songs/transcode_slots.h"
+
+namespace tunora_test {
+namespace {
+
+using tunora_web::TranscodeOutcome;
+using tunora_web::TranscodeToMp3;
+
+constexpr int kSongSeconds = 20;
+
+std::string MakeMp3(int seconds, int kbps) {
+  lame_global_flags* lame = lame_init();
+  lame_set_in_samplerate(lame, 44100);
+  lame_set_num_channels(lame, 2);
+  lame_set_brate(lame, kbps);
+  lame_set_bWriteVbrTag(lame, 0);
+  lame_init_params(lame);
+  std::string song;
+  std::vector<short> pcm(2 * 44100);
+  std::vector<unsigned char> out(2 * 44100);
+  for (int second = 0; second < seconds; ++second) {
+    for (int i = 0; i < 44100; ++i) {
+      double t = second + i / 44100.0;
+      pcm[2 * i] = static_cast<short>(12000 * sin(2 * M_PI * 440 * t));
+      pcm[2 * i + 1] = static_cast<short>(12000 * sin(2 * M_PI * 660 * t));
+    }
+    int made =
+        lame_encode_buffer_interleaved(lame, pcm.data(), 44100, out.data(), static_cast<int>(out.size()));
+    song.append(reinterpret_cast<char*>(out.data()), static_cast<size_t>(made));
+  }
+  int made = lame_encode_flush(lame, out.data(), static_cast<int>(out.size()));
+  song.append(reinterpret_cast<char*>(out.data()), static_cast<size_t>(made));
+  lame_close(lame);
+  return song;
+}
+
+struct Decoded {
+  double seconds = 0;
+  long bitrate = 0;  // of the first frame, kbit/s
+  bool ok = false;
+};
+
+Decoded Decode(const std::string& mp3) {
+  Decoded decoded;
+  mpg123_init();
+  mpg123_handle* decoder = mpg123_new(nullptr, nullptr);
+  mpg123_param(decoder, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+  mpg123_open_feed(decoder);
+  mpg123_feed(decoder, reinterpret_cast<const unsigned char*>(mp3.data()), mp3.size());
+  long rate = 0, samples = 0;
+  int channels = 0, encoding = 0;
+  for (;;) {
+    off_t frame;
+    unsigned char* audio;
+    size_t bytes;
+    int result = mpg123_decode_frame(decoder, &frame, &audio, &bytes);
+    if (result == MPG123_NEW_FORMAT) {
+      mpg123_getformat(decoder, &rate, &channels, &encoding);
+      mpg123_frameinfo info;
+      if (mpg123_info(decoder, &info) == MPG123_OK) decoded.bitrate = info.bitrate;
+      continue;
+    }
+    if (result != MPG123_OK) break;
+    samples += static_cast<long>(bytes / 2 / static_cast<size_t>(channels));
+  }
+  mpg123_delete(decoder);
+  decoded.ok = rate > 0;
+  decoded.seconds = rate > 0 ? static_cast<double>(samples) / rate : 0;
+  return decoded;
+}
+
+class Transcoding : public InProcessStateTest {
+ protected:
+  static void SetUpTestSuite() {
+    WebTest::SetUpTestSuite();
+    if (root_.empty()) return;
+    songPath_ = root_ + "/music/shared/real.mp3";
+    std::ofstream(songPath_, std::ios::binary) << MakeMp3(kSongSeconds, 192);
+    tunora_sim::SongSpec song;
+    song.path = songPath_;
+    song.title = "Real Tune";
+    song.artist = "Band";
+    song.album = "Shared Album";
+    song.duration = kSongSeconds;
+    song.bitrate = 192;
+    song.sampleRate = 44100;
+    songId_ = std::to_string(tunora_sim::AddSong(song));
+  }
+  void SetUp() override {
+    InProcessStateTest::SetUp();
+    fd_ = open(songPath_.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd_, 0);
+  }
+  void TearDown() override {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  static std::string songPath_, songId_;
+  int fd_ = -1;
+};
+
+std::string Transcoding::songPath_;
+std::string Transcoding::songId_;
+
+TEST_F(Transcoding, TheNewMp3HasTheAskedRateAndTheWholeSongOrWhatFollowsTheStart) {
+  // From the start, and from the frame 10 s in that the library's seek gives.
+  std::string descriptor = "/proc/self/fd/" + std::to_string(fd_);
+  int64_t tenSeconds = GetSeekOffset(descriptor.c_str(), static_cast<int32_t>(10 * 44100 / 1152));
+  ASSERT_GT(tenSeconds, 0);
+  struct Case {
+    int64_t start;
+    int kbps;
+    double seconds;
+  } cases[] = {{0, 64, kSongSeconds},
+               {0, 128, kSongSeconds},
+               {tenSeconds, 96, kSongSeconds - 10},
+               {0, 32, kSongSeconds}};
+  for (const Case& c : cases) {
+    std::string out;
+    tunora_web::TranscodeResult result =
+        TranscodeToMp3(fd_, c.start, c.kbps, [&](const unsigned char* data, size_t size) {
+          out.append(reinterpret_cast<const char*>(data), size);
+          return true;
+        });
+    EXPECT_EQ(result.outcome, TranscodeOutcome::kDone) << c.kbps;
+    EXPECT_EQ(result.bytesWritten, static_cast<int64_t>(out.size()));
+    Decoded decoded = Decode(out);
+    ASSERT_TRUE(decoded.ok) << c.kbps;
+    EXPECT_NEAR(decoded.seconds, c.seconds, 0.15) << c.kbps << " from " << c.start;
+    EXPECT_EQ(decoded.bitrate, c.kbps);
+    EXPECT_NEAR(out.size() * 8.0 / 1000 / c.seconds, c.kbps, c.kbps * 0.03) << "constant bit rate";
+  }
+}
+
+TEST_F(Transcoding, ASinkThatFailsStopsTheEncodeAtOnce) {
+  int calls = 0;
+  tunora_web::TranscodeResult result = TranscodeToMp3(fd_, 0, 64, [&](const unsigned char*, size_t) {
+    ++calls;
+    return false;
+  });
+  EXPECT_EQ(result.outcome, TranscodeOutcome::kSinkFailed);
+  EXPECT_EQ(calls, 1) << "nothing more is made for a sink that failed";
+  EXPECT_EQ(result.bytesWritten, 0);
+  EXPECT_LT(result.samples, 44100 * 2) << "stopped within the first seconds, not at the song's end";
+}
+
+TEST_F(Transcoding, WhatIsNoMpegAudioIsRefused) {
+  std::string text = root_ + "/not-audio.txt";
+  std::ofstream(text) << std::string(100000, 'x');
+  int fd = open(text.c_str(), O_RDONLY | O_CLOEXEC);
+  int calls = 0;
+  tunora_web::TranscodeResult result = TranscodeToMp3(fd, 0, 64, [&](const unsigned char*, size_t) {
+    ++calls;
+    return true;
+  });
+  close(fd);
+  EXPECT_EQ(result.outcome, TranscodeOutcome::kUndecodable);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(TranscodeToMp3(fd_, 0, 8, [](const unsigned char*, size_t) { return true; }).outcome,
+            TranscodeOutcome::kUndecodable)
+      << "a rate below the bound";
+}
+
+TEST_F(Transcoding, StreamReencodesBelowTheSongsOwnRateOnly) {
+  CgiAnswer saver = Get("stream.cgi", "id=" + songId_ + "&br=64", CookieOf("bob"));
+  ASSERT_EQ(saver.status, 200) << saver.body;
+  EXPECT_EQ(saver.Header("Content-Type"), "audio/mpeg");
+  EXPECT_EQ(saver.Header("Content-Length"), "");
+  EXPECT_EQ(saver.Header("Accept-Ranges"), "none");
+  EXPECT_EQ(saver.Header("Cache-Control"), "no-store");
+  Decoded decoded = Decode(saver.body);
+  EXPECT_NEAR(decoded.seconds, kSongSeconds, 0.15);
+  EXPECT_EQ(decoded.bitrate, 64);
+
+  CgiAnswer estimated = Get("stream.cgi", "id=" + songId_ + "&br=64&estimate=1&t=5", CookieOf("bob"));
+  ASSERT_EQ(estimated.status, 200);
+  EXPECT_EQ(estimated.Header("Content-Length"), std::to_string((kSongSeconds - 5) * 64 * 125));
+  EXPECT_EQ(estimated.body.size(), static_cast<size_t>((kSongSeconds - 5) * 64 * 125));
+  EXPECT_NEAR(Decode(estimated.body).seconds, kSongSeconds - 5, 0.15);
+  EXPECT_NE(estimated.Header("X-Tunora-Seek-Frames"), "");
+
+  // At or above the song's own rate: the file itself, with ranges.
+  CgiAnswer plain = Get("stream.cgi", "id=" + songId_ + "&br=192", CookieOf("bob"));
+  ASSERT_EQ(plain.status, 200);
+  EXPECT_EQ(plain.Header("Accept-Ranges"), "bytes");
+  std::ifstream file(songPath_, std::ios::binary);
+  EXPECT_EQ(plain.body, std::string(std::istreambuf_iterator<char>(file), {}));
+
+  for (const char* bad : {"br=31", "br=321", "br=fast", "br="})
+    EXPECT_EQ(Get("stream.cgi", "id=" + songId_ + "&" + bad, CookieOf("bob")).status, 400) << bad;
+  EXPECT_EQ(Get("stream.cgi", "id=PersonalLibrary_1&br=64", CookieOf("bob")).status, 404)
+      << "another user's song is not re-encoded either";
+}
+
+TEST_F(Transcoding, EncodesAtOnceAreBoundedByTheCpus) {
+  // Every slot held here, as running encodes hold them.
+  std::vector<int> held;
+  for (int slot = 0; slot < tunora_web::TranscodeSlotCount(); ++slot) {
+    std::string path = StateFolder() + "/transcode-slot-" + std::to_string(slot);
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << slot;
+    held.push_back(fd);
+  }
+  CgiAnswer refused = Get("stream.cgi", "id=" + songId_ + "&br=64", CookieOf("bob"));
+  EXPECT_EQ(refused.status, 503);
+  EXPECT_NE(refused.Header("Retry-After"), "");
+  EXPECT_EQ(Get("stream.cgi", "id=" + songId_ + "&br=256", CookieOf("bob")).status, 200)
+      << "a song that needs no encode still plays";
+  close(held.back());
+  held.pop_back();
+  EXPECT_EQ(Get("stream.cgi", "id=" + songId_ + "&br=64", CookieOf("bob")).status, 200) << "one slot free";
+  for (int fd : held) close(fd);
+}
+
+}  // namespace
+}  // namespace tunora_test
