@@ -1,7 +1,9 @@
 #!/bin/bash
 # Makes the demo appliance's music: real MP3 files (lame, from signals that
 # ffmpeg computes), about three minutes each, tagged, most with an album
-# picture (drawn by ffmpeg) embedded as an ID3v2 APIC frame, a few without.
+# picture (drawn by ffmpeg) embedded as an ID3v2 APIC frame, a few without;
+# three with embedded lyrics (Mutagen): one synchronised (SYLT, with plain
+# USLT beside it), two plain.
 #
 #   make-media.sh DIR     writes DIR/shared/<album>/<nn> - <title>.mp3,
 #                         DIR/alice/<nn> - <title>.mp3 and DIR/radio/*.mp3
@@ -73,4 +75,30 @@ song "$out/radio/lantern.mp3" 60 262 'Lantern FM' 'The Lanterns' 'Radio' Pop 'Ad
 song "$out/radio/harbour.mp3" 60 196 'Harbour Radio' 'Harbour' 'Radio' Jazz 'Tom Reed' 1 - & pids+=($!)
 song "$out/radio/okto.mp3" 60 147 'Okto Ambient' 'Okto' 'Radio' Ambient 'Okto' 1 - & pids+=($!)
 wait_all
+# lyrics FILE SECONDS_PER_LINE|- LINE...: the lines as USLT, and with a
+# number of seconds a line also as SYLT (times in milliseconds).
+lyrics() {
+  # Debian's own Python, which has Debian's Mutagen.
+  /usr/bin/python3 - "$@" << 'PYTHON'
+import sys
+from mutagen.id3 import ID3, SYLT, USLT, Encoding
+
+path, step, lines = sys.argv[1], sys.argv[2], sys.argv[3:]
+tags = ID3(path)
+tags.add(USLT(encoding=Encoding.UTF8, lang="eng", desc="", text="\n".join(lines)))
+if step != "-":
+    timed = [(line, int(i * float(step) * 1000) + 4000) for i, line in enumerate(lines)]
+    tags.add(SYLT(encoding=Encoding.UTF8, lang="eng", format=2, type=1, desc="", text=timed))
+tags.save(v2_version=3)
+PYTHON
+}
+lyrics "$s/First Hours/01 - Morning Light.mp3" 7 'Grey at the window, the kettle sings' \
+  'Somebody whistles two floors down' 'The tram bell answers, the day begins' 'Morning light all over town' '' \
+  'Coffee and paper, the crossword blank' 'Seven across is a word for home' 'Sun on the river, sun on the bank' \
+  'Morning light, you are never alone'
+lyrics "$s/City Lines/01 - Blue Tram.mp3" - 'Ride the blue tram to the end of the line' \
+  'Count the stops like the beads of a song' 'Nobody asks where you are going tonight' \
+  'The blue tram knows, and it carries you along'
+lyrics "$a/01 - Garage Tape.mp3" - 'Three chords and a borrowed drum' 'Turn it up till the neighbours come' \
+  'This is the tape we made in June' 'Hiss and hum and an out-of-tune tune'
 echo "$stamp" > "$out/.made-by"
