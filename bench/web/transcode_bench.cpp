@@ -4,7 +4,7 @@
 // the same file in the same run. Runs alternate; the medians are reported:
 // the real-time factor (song length / time) of each, and their ratio.
 //
-//   transcode_bench [RUNS]     (5 by default)
+//   transcode_bench [RUNS [SECONDS]]     (5 runs of 180 s by default)
 #include <lame/lame.h>
 #include <math.h>
 #include <mpg123.h>
@@ -17,16 +17,33 @@
 #include <chrono>
 #include <vector>
 
+#include "web/cgi/songs/fpscr_reads.h"
 #include "web/cgi/songs/transcode.h"
 
 namespace {
 
 constexpr int kRate = 44100;
-constexpr int kSeconds = 180;
+int kSeconds = 180;
 constexpr int kTargetKbps = 128;
 
-// Chords that change every two seconds, a little vibrato, and noise: enough
-// for the encoder to work as on music, not on silence.
+// A tone that moves every two seconds through a scale, with its fifth and
+// octave, and a little noise: enough for the encoder to work as on music,
+// not on silence. Each partial turns by a fixed rotation a sample, so no
+// trigonometry runs per sample (under qemu-user it traps, see fpscr_reads.h).
+struct Partial {
+  double re = 1, im = 0, stepRe = 1, stepIm = 0;
+  void Tune(double hz) {
+    stepRe = cos(2 * M_PI * hz / kRate);
+    stepIm = sin(2 * M_PI * hz / kRate);
+  }
+  double Next() {
+    double re2 = re * stepRe - im * stepIm;
+    im = re * stepIm + im * stepRe;
+    re = re2;
+    return im;
+  }
+};
+
 std::vector<unsigned char> MakeSong() {
   lame_global_flags* lame = lame_init();
   lame_set_in_samplerate(lame, kRate);
@@ -38,17 +55,22 @@ std::vector<unsigned char> MakeSong() {
   std::vector<short> pcm(2 * kRate);
   std::vector<unsigned char> out(kRate * 2);
   unsigned noise = 12345;
+  Partial partials[3];
+  const double ratios[3] = {1.0, 1.5, 2.0};
   for (int second = 0; second < kSeconds; ++second) {
     double root = 110.0 * pow(2.0, (second / 2 % 12) / 12.0);
+    for (int p = 0; p < 3; ++p) partials[p].Tune(root * ratios[p]);
     for (int i = 0; i < kRate; ++i) {
-      double t = second + static_cast<double>(i) / kRate;
-      double vibrato = 1 + 0.003 * sin(2 * M_PI * 5 * t);
-      double value = 0;
-      for (double ratio : {1.0, 1.25, 1.5, 2.0}) value += sin(2 * M_PI * root * ratio * vibrato * t) / 5;
+      double left = 0, right = 0;
+      for (int p = 0; p < 3; ++p) {
+        double value = partials[p].Next();
+        left += value / (p + 2);
+        right += value / (4 - p);
+      }
       noise = noise * 1103515245 + 12345;
-      value += ((noise >> 16) % 2000 - 1000) / 40000.0;
-      pcm[2 * i] = static_cast<short>(value * 20000);
-      pcm[2 * i + 1] = static_cast<short>(value * 18000 * cos(t));
+      double hiss = ((noise >> 16) % 2000 - 1000) / 40000.0;
+      pcm[2 * i] = static_cast<short>((left + hiss) * 16000);
+      pcm[2 * i + 1] = static_cast<short>((right - hiss) * 16000);
     }
     int made =
         lame_encode_buffer_interleaved(lame, pcm.data(), kRate, out.data(), static_cast<int>(out.size()));
@@ -105,6 +127,9 @@ double Median(std::vector<double> values) {
 int main(int argc, char** argv) {
   int runs = argc > 1 ? atoi(argv[1]) : 5;
   if (runs < 1) runs = 1;
+  if (argc > 2 && atoi(argv[2]) > 0) kSeconds = atoi(argv[2]);
+  // The signal's sines, under qemu-user too.
+  tunora_web::RunNewFpscrReadsAsOlderCpus();
   std::vector<unsigned char> song = MakeSong();
   int fd = memfd_create("transcode-bench-song", 0);
   if (fd < 0 || write(fd, song.data(), song.size()) != static_cast<ssize_t>(song.size())) {

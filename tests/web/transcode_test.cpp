@@ -1,5 +1,6 @@
 // The transcoder (web/cgi/songs/transcode.h) and stream.cgi's br=, on a
-// real MP3 made here with LAME: 20 s of stereo at 44.1 kHz, 192 kbit/s.
+// real MP3 made here with LAME: 8 s of stereo at 44.1 kHz, 192 kbit/s (short:
+// under qemu-user LAME runs at about real time).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <lame/lame.h>
@@ -13,6 +14,7 @@
 #include "in_process_state.h"
 #include "tunora_iphone.h"
 #include "tunora_sim/admin.h"
+#include "web/cgi/songs/fpscr_reads.h"
 #include "web/cgi/songs/transcode.h"
 #include "web/cgi/songs/transcode_slots.h"
 
@@ -22,9 +24,11 @@ namespace {
 using tunora_web::TranscodeOutcome;
 using tunora_web::TranscodeToMp3;
 
-constexpr int kSongSeconds = 20;
+constexpr int kSongSeconds = 8;
 
 std::string MakeMp3(int seconds, int kbps) {
+  // Its sines and LAME's tables, under qemu-user too.
+  tunora_web::RunNewFpscrReadsAsOlderCpus();
   lame_global_flags* lame = lame_init();
   lame_set_in_samplerate(lame, 44100);
   lame_set_num_channels(lame, 2);
@@ -34,11 +38,21 @@ std::string MakeMp3(int seconds, int kbps) {
   std::string song;
   std::vector<short> pcm(2 * 44100);
   std::vector<unsigned char> out(2 * 44100);
+  // 440 Hz left, 660 Hz right, each a rotation a sample: no trigonometry
+  // per sample, which traps under qemu-user (fpscr_reads.h).
+  double left[2] = {1, 0}, right[2] = {1, 0};
+  const double turnLeft[2] = {cos(2 * M_PI * 440 / 44100), sin(2 * M_PI * 440 / 44100)};
+  const double turnRight[2] = {cos(2 * M_PI * 660 / 44100), sin(2 * M_PI * 660 / 44100)};
+  auto turn = [](double* phasor, const double* by) {
+    double re = phasor[0] * by[0] - phasor[1] * by[1];
+    phasor[1] = phasor[0] * by[1] + phasor[1] * by[0];
+    phasor[0] = re;
+    return phasor[1];
+  };
   for (int second = 0; second < seconds; ++second) {
     for (int i = 0; i < 44100; ++i) {
-      double t = second + i / 44100.0;
-      pcm[2 * i] = static_cast<short>(12000 * sin(2 * M_PI * 440 * t));
-      pcm[2 * i + 1] = static_cast<short>(12000 * sin(2 * M_PI * 660 * t));
+      pcm[2 * i] = static_cast<short>(12000 * turn(left, turnLeft));
+      pcm[2 * i + 1] = static_cast<short>(12000 * turn(right, turnRight));
     }
     int made =
         lame_encode_buffer_interleaved(lame, pcm.data(), 44100, out.data(), static_cast<int>(out.size()));
@@ -119,17 +133,17 @@ std::string Transcoding::songPath_;
 std::string Transcoding::songId_;
 
 TEST_F(Transcoding, TheNewMp3HasTheAskedRateAndTheWholeSongOrWhatFollowsTheStart) {
-  // From the start, and from the frame 10 s in that the library's seek gives.
+  // From the start, and from the frame 4 s in that the library's seek gives.
   std::string descriptor = "/proc/self/fd/" + std::to_string(fd_);
-  int64_t tenSeconds = GetSeekOffset(descriptor.c_str(), static_cast<int32_t>(10 * 44100 / 1152));
-  ASSERT_GT(tenSeconds, 0);
+  int64_t fourSeconds = GetSeekOffset(descriptor.c_str(), static_cast<int32_t>(4 * 44100 / 1152));
+  ASSERT_GT(fourSeconds, 0);
   struct Case {
     int64_t start;
     int kbps;
     double seconds;
   } cases[] = {{0, 64, kSongSeconds},
                {0, 128, kSongSeconds},
-               {tenSeconds, 96, kSongSeconds - 10},
+               {fourSeconds, 96, kSongSeconds - 4},
                {0, 32, kSongSeconds}};
   for (const Case& c : cases) {
     std::string out;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "web/cgi/songs/fpscr_reads.h"
+
 namespace tunora_web {
 namespace {
 
@@ -43,6 +45,7 @@ Decoder NewDecoder() {
 }
 
 Encoder NewEncoder(long rate, int channels, int kbps) {
+  RunNewFpscrReadsAsOlderCpus();
   Encoder encoder(lame_init());
   if (!encoder) return encoder;
   lame_set_in_samplerate(encoder.get(), static_cast<int>(rate));
