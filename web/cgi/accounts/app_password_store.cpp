@@ -7,6 +7,7 @@
 #include <nettle/sha2.h>
 #include <string.h>
 #include <sys/file.h>
+#include <syslog.h>
 #include <time.h>
 #include <unistd.h>
 
