@@ -2,8 +2,9 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "host/plain_file.h"
 
 namespace tunora_web {
 
@@ -12,15 +13,18 @@ int OpenStateFile(int folderFd, const std::string& name, int flags) {
     errno = EPERM;
     return -1;
   }
-  int fd = openat(folderFd, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-  if (fd < 0) return -1;
-  struct stat status;
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
-      status.st_uid != geteuid() || (status.st_mode & 077) != 0) {
-    close(fd);
+  tunora_host::PlainFile file =
+      tunora_host::OpenPlainFile(folderFd, name.c_str(), flags, tunora_host::OwnerRule::Own());
+  if (!file) {
+    errno = file.fault() == tunora_host::FileFault::kSystem ? file.error() : EPERM;
+    return -1;
+  }
+  // The stores' files are the account's alone: not root's, not open to others.
+  if (file.status().st_uid != geteuid() || (file.status().st_mode & 077) != 0) {
     errno = EPERM;
     return -1;
   }
+  int fd = file.Release();
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }

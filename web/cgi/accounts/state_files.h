@@ -1,7 +1,8 @@
 // The stores' own files in the front end's state folder
 // (web/cgi/state/state_folder.h): each reached through the checked
 // folder's descriptor, never by a path another account could redirect, and
-// used only when it is that account's alone.
+// used only when it is that account's alone (host/plain_file.h, and no
+// more than mode 0600).
 #ifndef TUNORA_WEB_STATE_FILES_H
 #define TUNORA_WEB_STATE_FILES_H
 
