@@ -31,7 +31,7 @@ int64_t Now() { return static_cast<int64_t>(time(nullptr)); }
 
 // The song id names in the user's own libraries, or nothing. 400 for an id
 // that is no song id at all.
-std::optional<tunora_sim::ListedSong> FindSong(const std::string& user, const std::string& id) {
+std::optional<CatalogSong> FindSong(const std::string& user, const std::string& id) {
   MediaKind kind = KindOfMediaId(id);
   if (kind != MediaKind::kSharedSong && kind != MediaKind::kPersonalSong)
     throw HttpError(400, "That id is no song.");
@@ -39,12 +39,11 @@ std::optional<tunora_sim::ListedSong> FindSong(const std::string& user, const st
   const std::string digits = personal ? id.substr(sizeof SZ_PERSONAL_LIBRARY_PREFIX - 1) : id;
   unsigned long number = strtoul(digits.c_str(), nullptr, 10);
   if (number == 0 || number > UINT32_MAX) return std::nullopt;
-  return tunora_sim::CatalogFindSong(CatalogScopeOf(user), personal ? user : "",
-                                     static_cast<uint32_t>(number));
+  return CatalogFindSong(CatalogScopeOf(user), personal ? user : "", static_cast<uint32_t>(number));
 }
 
-tunora_sim::ListedSong RequireSong(const std::string& user, const std::string& id) {
-  std::optional<tunora_sim::ListedSong> song = FindSong(user, id);
+CatalogSong RequireSong(const std::string& user, const std::string& id) {
+  std::optional<CatalogSong> song = FindSong(user, id);
   if (!song) throw HttpError(404, "That song is not available.");
   return *song;
 }
@@ -78,7 +77,7 @@ void List(const Request& request, const std::string& user, const std::string& li
   }
   Json::Value items(Json::arrayValue);
   for (const Listening& listening : page.items) {
-    std::optional<tunora_sim::ListedSong> song;
+    std::optional<CatalogSong> song;
     MediaKind kind = KindOfMediaId(listening.item);
     if (kind == MediaKind::kSharedSong || kind == MediaKind::kPersonalSong)
       song = FindSong(user, listening.item);
@@ -115,7 +114,7 @@ void Change(const Request& request, const std::string& user) {
   if (change == "scrobble" && value != "now" && value != "played")
     throw HttpError(400, "\"scrobble\" is now or played.");
   int rating = change == "rating" ? NumberParam(request, "rating", 0, 0, kMaxRating) : 0;
-  tunora_sim::ListedSong song = RequireSong(user, id);
+  CatalogSong song = RequireSong(user, id);
 
   ListeningStore store = ListeningStore::Open();
   if (change == "star" && value == "1") store.Star(user, ItemKind::kSong, id, Now());
