@@ -14,6 +14,14 @@ async function openAllSongs(page) {
   return rowIds(page.locator('#browse-list > li[data-kind="song"]'));
 }
 
+// The queue's entries once its screen is up. A hash change draws the new
+// screen in an event of its own, after the click or goto that made it has
+// returned: a list read at once may still be the screen before.
+async function queueRowIds(page) {
+  await expect(page.locator('body')).toHaveAttribute('data-screen', 'queue');
+  return rowIds(page.locator('#queue-list > li'));
+}
+
 function streamOf(page, id) {
   return page.waitForResponse((response) => STREAM.test(response.url())
     && new URL(response.url()).searchParams.get('id') === id, { timeout: 60_000 });
@@ -53,7 +61,7 @@ test('a tapped second song plays its list from there and plays on into the third
   expect((await third).status()).toBe(206);
   await expect(page.locator('body')).toHaveAttribute('data-player-state', 'playing');
   await page.locator('a.queue-link').click();
-  expect(await rowIds(page.locator('#queue-list > li'))).toEqual(ids);
+  expect(await queueRowIds(page)).toEqual(ids);
   await expect(page.locator('#queue-list > li').nth(2)).toHaveClass(/current/);
 });
 
@@ -65,7 +73,7 @@ test('play next and add to queue, for a song and a whole list; a double tap adds
   await expect(page.locator('body')).toHaveAttribute('data-player-state', 'playing');
   const queueIds = async () => {
     await page.goto('/3rdparty/Tunora/webUI/#/queue');
-    return rowIds(page.locator('#queue-list > li'));
+    return queueRowIds(page);
   };
 
   // The queue is the whole list now; "Play next" puts the fourth song second.
@@ -208,7 +216,7 @@ test('the queue and the position survive a reload and a new login, for that user
     await expect(page.locator('body')).toHaveAttribute('data-player-state', 'playing');
     await page.locator('#play').click();
     await page.goto('/3rdparty/Tunora/webUI/#/queue');
-    expect(await rowIds(page.locator('#queue-list > li'))).toEqual(ids);
+    expect(await queueRowIds(page)).toEqual(ids);
     await expect(page.locator('#queue-list > li').nth(1)).toHaveClass(/current/);
   };
   await page.reload();
