@@ -44,6 +44,8 @@ test('typing asks once after a pause; a found song plays the found songs, an alb
   await expect(page.locator('body')).toHaveAttribute('data-player-state', 'playing');
   await expect(songs.nth(1)).toHaveClass(/current/);
   await page.goto('/3rdparty/Tunora/webUI/#/queue');
+  // The queue screen is drawn in the hash change's own event, after goto returns.
+  await expect(page.locator('body')).toHaveAttribute('data-screen', 'queue');
   expect(await page.locator('#queue-list > li').evaluateAll((rows) => rows.map((row) => row.dataset.id)))
     .toEqual(cityIds);
 
