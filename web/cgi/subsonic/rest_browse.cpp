@@ -6,6 +6,7 @@
 #include "web/cgi/subsonic/rest_endpoints.h"
 #include "web/cgi/subsonic/rest_items.h"
 #include "web/cgi/subsonic/rest_lookup.h"
+#include "web/cgi/subsonic/rest_marks.h"
 
 namespace tunora_web {
 namespace {
@@ -52,12 +53,14 @@ void GetIndexes(const RestCall& call, RestNode& response) {
 }
 
 void GetArtists(const RestCall& call, RestNode& response) {
+  ListeningMarks marks(call.user());
   ArtistIndex(CatalogArtists(ScopeOf(call)), response.Child("artists"),
-              [](RestNode& node, const CatalogArtist& artist) { FillArtist(node, artist); });
+              [&marks](RestNode& node, const CatalogArtist& artist) { FillArtist(node, artist, marks); });
 }
 
 // An artist's directory holds its albums, an album's its songs.
 void GetMusicDirectory(const RestCall& call, RestNode& response) {
+  ListeningMarks marks(call.user());
   CatalogScope scope = ScopeOf(call);
   std::optional<RestId> id = ParseRestId(call.Required("id"));
   RestNode& directory = response.Child("directory");
@@ -86,7 +89,7 @@ void GetMusicDirectory(const RestCall& call, RestNode& response) {
       .Set("name", AlbumName(album.name));
   directory.List("child");
   for (const CatalogSong& song : CatalogAlbumSongs(scope, album.name, album.artist))
-    FillSong(directory.Add("child"), song);
+    FillSong(directory.Add("child"), song, marks);
 }
 
 void GetGenres(const RestCall& call, RestNode& response) {
@@ -99,29 +102,32 @@ void GetGenres(const RestCall& call, RestNode& response) {
 }
 
 void GetArtist(const RestCall& call, RestNode& response) {
+  ListeningMarks marks(call.user());
   CatalogScope scope = ScopeOf(call);
   CatalogArtist artist = FindRestArtist(scope, RestIdOf(call.Required("id"), RestIdKind::kArtist));
   RestNode& node = response.Child("artist");
-  FillArtist(node, artist);
+  FillArtist(node, artist, marks);
   node.List("album");
   for (const CatalogAlbum& album : CatalogArtistAlbums(scope, artist.name))
-    FillAlbum(node.Add("album"), album);
+    FillAlbum(node.Add("album"), album, marks);
 }
 
 void GetAlbum(const RestCall& call, RestNode& response) {
+  ListeningMarks marks(call.user());
   CatalogScope scope = ScopeOf(call);
   CatalogAlbum album = FindRestAlbum(scope, RestIdOf(call.Required("id"), RestIdKind::kAlbum));
   RestNode& node = response.Child("album");
-  FillAlbum(node, album);
+  FillAlbum(node, album, marks);
   node.List("song");
   for (const CatalogSong& song : CatalogAlbumSongs(scope, album.name, album.artist))
-    FillSong(node.Add("song"), song);
+    FillSong(node.Add("song"), song, marks);
 }
 
 void GetSong(const RestCall& call, RestNode& response) {
+  ListeningMarks marks(call.user());
   CatalogScope scope = ScopeOf(call);
   FillSong(response.Child("song"),
-           FindRestSong(scope, call.user(), RestIdOf(call.Required("id"), RestIdKind::kSong)));
+           FindRestSong(scope, call.user(), RestIdOf(call.Required("id"), RestIdKind::kSong)), marks);
 }
 
 }  // namespace tunora_web

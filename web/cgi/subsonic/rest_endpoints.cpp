@@ -28,6 +28,12 @@ const RestEndpoint kEndpoints[] = {
     {"stream", false, nullptr, Stream},
     {"download", false, nullptr, Download},
     {"getCoverArt", false, nullptr, GetCoverArt},
+    {"getLyricsBySongId", false, GetLyricsBySongId, nullptr},
+    {"getStarred2", false, GetStarred2, nullptr},
+    {"star", false, Star, nullptr},
+    {"unstar", false, Unstar, nullptr},
+    {"setRating", false, SetRating, nullptr},
+    {"scrobble", false, Scrobble, nullptr},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include "web/cgi/subsonic/rest_ids.h"
+#include "web/cgi/subsonic/rest_marks.h"
 
 namespace tunora_web {
 
@@ -18,7 +19,7 @@ std::string IsoTime(int64_t seconds) {
 std::string AlbumName(const std::string& name) { return name.empty() ? "Unknown album" : name; }
 std::string ArtistName(const std::string& name) { return name.empty() ? "Unknown artist" : name; }
 
-void FillSong(RestNode& node, const CatalogSong& song) {
+void FillSong(RestNode& node, const CatalogSong& song, ListeningMarks& marks) {
   std::string id = SongRestId(!song.owner.empty(), song.id);
   std::string album = AlbumRestId(song.album, song.artist);
   node.Set("id", id)
@@ -42,9 +43,10 @@ void FillSong(RestNode& node, const CatalogSong& song) {
       .Set("artistId", ArtistRestId(song.artist))
       .Set("type", "music")
       .Set("mediaType", "song");
+  marks.Mark(node, ItemKind::kSong, id);
 }
 
-void FillAlbum(RestNode& node, const CatalogAlbum& album) {
+void FillAlbum(RestNode& node, const CatalogAlbum& album, ListeningMarks& marks) {
   node.Set("id", AlbumRestId(album.name, album.artist))
       .Set("name", AlbumName(album.name))
       .Set("artist", ArtistName(album.artist))
@@ -53,14 +55,16 @@ void FillAlbum(RestNode& node, const CatalogAlbum& album) {
   node.Set("songCount", album.songs).Set("duration", album.duration).Set("created", IsoTime(album.newest));
   if (album.year != 0) node.Set("year", album.year);
   if (!album.genre.empty()) node.Set("genre", album.genre);
+  marks.Mark(node, ItemKind::kAlbum, AlbumRestId(album.name, album.artist));
 }
 
-void FillArtist(RestNode& node, const CatalogArtist& artist) {
+void FillArtist(RestNode& node, const CatalogArtist& artist, ListeningMarks& marks) {
   std::string id = ArtistRestId(artist.name);
   node.Set("id", id)
       .Set("name", ArtistName(artist.name))
       .Set("coverArt", id)
       .Set("albumCount", artist.albums);
+  marks.Mark(node, ItemKind::kArtist, id);
 }
 
 }  // namespace tunora_web

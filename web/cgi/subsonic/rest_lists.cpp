@@ -8,6 +8,7 @@
 #include "web/cgi/subsonic/rest_endpoints.h"
 #include "web/cgi/subsonic/rest_items.h"
 #include "web/cgi/subsonic/rest_lookup.h"
+#include "web/cgi/subsonic/rest_marks.h"
 
 namespace tunora_web {
 namespace {
@@ -58,6 +59,7 @@ AlbumQuery AlbumQueryOf(const RestCall& call, const std::string& type) {
 }  // namespace
 
 void GetAlbumList2(const RestCall& call, RestNode& response) {
+  ListeningMarks marks(call.user());
   std::string type = call.Required("type");
   int64_t size = Clamped(call, "size", 10, kMaxListSize);
   int64_t offset = Clamped(call, "offset", 0, kMaxOffset);
@@ -65,15 +67,22 @@ void GetAlbumList2(const RestCall& call, RestNode& response) {
   RestNode& list = response.Child("albumList2");
   list.List("album");
   CatalogScope scope = ScopeOf(call);
+  if (type == "frequent" || type == "recent" || type == "starred") {
+    for (const CatalogAlbum& album : ListenedAlbums(call.user(), scope, type, static_cast<uint32_t>(offset),
+                                                    static_cast<uint32_t>(size), marks))
+      FillAlbum(list.Add("album"), album, marks);
+    return;
+  }
   AlbumQuery query = AlbumQueryOf(call, type);
   if (size == 0) return;
   CatalogPage<CatalogAlbum> page =
       CatalogAlbums(scope, query, static_cast<uint32_t>(offset), static_cast<uint32_t>(size));
-  for (const CatalogAlbum& album : page.rows) FillAlbum(list.Add("album"), album);
+  for (const CatalogAlbum& album : page.rows) FillAlbum(list.Add("album"), album, marks);
 }
 
 // Different songs at random; with a genre or years, drawn among those.
 void GetRandomSongs(const RestCall& call, RestNode& response) {
+  ListeningMarks marks(call.user());
   int64_t size = Clamped(call, "size", 10, kMaxListSize);
   std::optional<std::string> genre = call.Param("genre");
   int64_t fromYear = call.Number("fromYear", 0, 0, 9999), toYear = call.Number("toYear", 9999, 0, 9999);
@@ -101,7 +110,7 @@ void GetRandomSongs(const RestCall& call, RestNode& response) {
     songs = CatalogRandomSongs(scope, static_cast<uint32_t>(size)).rows;
   }
   for (const CatalogSong& song : songs)
-    if (fits(song)) FillSong(list.Add("song"), song);
+    if (fits(song)) FillSong(list.Add("song"), song, marks);
 }
 
 namespace {
@@ -116,24 +125,25 @@ Window WindowOf(const RestCall& call, const char* count, const char* offset) {
 }
 
 // Everything, a page of each list: what sync clients ask with an empty query.
-void ListEverything(const CatalogScope& scope, const Window& artists, const Window& albums,
-                    const Window& songs, RestNode& result) {
+void ListEverything(const CatalogScope& scope, ListeningMarks& marks, const Window& artists,
+                    const Window& albums, const Window& songs, RestNode& result) {
   if (artists.count > 0) {
     std::vector<CatalogArtist> all = CatalogArtists(scope);
     for (size_t i = artists.offset; i < all.size() && i - artists.offset < artists.count; ++i)
-      FillArtist(result.Add("artist"), all[i]);
+      FillArtist(result.Add("artist"), all[i], marks);
   }
   if (albums.count > 0)
     for (const CatalogAlbum& album : CatalogAlbums(scope, {}, albums.offset, albums.count).rows)
-      FillAlbum(result.Add("album"), album);
+      FillAlbum(result.Add("album"), album, marks);
   if (songs.count > 0)
     for (const CatalogSong& song : CatalogSongs(scope, songs.offset, songs.count).rows)
-      FillSong(result.Add("song"), song);
+      FillSong(result.Add("song"), song, marks);
 }
 
 }  // namespace
 
 void Search3(const RestCall& call, RestNode& response) {
+  ListeningMarks marks(call.user());
   std::string query = call.Param("query").value_or("");
   // Some apps send the empty query quoted.
   if (query == "\"\"") query.clear();
@@ -148,7 +158,7 @@ void Search3(const RestCall& call, RestNode& response) {
   result.List("song");
   CatalogScope scope = ScopeOf(call);
   if (query.empty()) {
-    ListEverything(scope, artists, albums, songs, result);
+    ListEverything(scope, marks, artists, albums, songs, result);
     return;
   }
   // The search takes its first matches: pages past kMaxSearchDepth of them are empty.
@@ -158,7 +168,7 @@ void Search3(const RestCall& call, RestNode& response) {
   CatalogMatches matches = SearchCatalog(scope, query, most);
   for (size_t i = artists.offset; i < matches.artists.size() && i - artists.offset < artists.count; ++i) {
     std::optional<CatalogArtist> artist = CatalogFindArtist(scope, matches.artists[i].value);
-    if (artist) FillArtist(result.Add("artist"), *artist);
+    if (artist) FillArtist(result.Add("artist"), *artist, marks);
   }
   // A name of several artists' albums is an album of each.
   std::vector<CatalogAlbum> found;
@@ -167,9 +177,9 @@ void Search3(const RestCall& call, RestNode& response) {
     if (found.size() >= albums.offset + albums.count) break;
   }
   for (size_t i = albums.offset; i < found.size() && i - albums.offset < albums.count; ++i)
-    FillAlbum(result.Add("album"), found[i]);
+    FillAlbum(result.Add("album"), found[i], marks);
   for (size_t i = songs.offset; i < matches.songs.size() && i - songs.offset < songs.count; ++i)
-    FillSong(result.Add("song"), matches.songs[i]);
+    FillSong(result.Add("song"), matches.songs[i], marks);
 }
 
 }  // namespace tunora_web

@@ -2,6 +2,7 @@
 // through song_file.h for the caller, as the page's stream.cgi and
 // getcover.cgi open them. Ranges answer 206 with Content-Range.
 #include <errno.h>
+#include <math.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -9,9 +10,12 @@
 
 #include "tunora_iphone.h"
 #include "web/cgi/covers/song_cover.h"
+#include "web/cgi/frame/log.h"
 #include "web/cgi/songs/byte_range.h"
 #include "web/cgi/songs/seek_frames.h"
 #include "web/cgi/songs/song_file.h"
+#include "web/cgi/songs/transcode.h"
+#include "web/cgi/songs/transcode_slots.h"
 #include "web/cgi/subsonic/rest_endpoints.h"
 #include "web/cgi/subsonic/rest_lookup.h"
 
@@ -73,6 +77,45 @@ MediaAnswer FileBytes(const RestCall& call, std::shared_ptr<SongFile> song, int6
   return answer;
 }
 
+// The song re-encoded to MP3 at kbps from start: no ranges (200); a
+// Content-Length from the remaining time and the rate only when the app
+// asks to estimate it.
+MediaAnswer Transcoded(std::shared_ptr<SongFile> song, int64_t start, double seconds, int kbps,
+                       bool estimate) {
+  MediaAnswer answer;
+  answer.headers = {"Content-Type: audio/mpeg", "Accept-Ranges: none", "Cache-Control: no-store",
+                    "X-Tunora-Transcoded-Kbps: " + std::to_string(kbps)};
+  int64_t length = -1;
+  if (estimate) {
+    double left = std::max(0.0, static_cast<double>(song->record().ulDuration) - seconds);
+    length = static_cast<int64_t>(ceil(left * kbps * 125));
+    answer.headers.push_back("Content-Length: " + std::to_string(length));
+  }
+  // Taken before the header block goes out, so a busy server still answers an error.
+  auto slot = std::make_shared<TranscodeSlot>();
+  answer.body = [song, slot, start, kbps, length](const BodySink& sink) {
+    int64_t sent = 0;
+    TranscodeResult result =
+        TranscodeToMp3(song->fd(), start, kbps, [&](const unsigned char* data, size_t size) {
+          // An estimated length is kept exactly: cut beyond it, filled up below.
+          if (length >= 0)
+            size = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), length - sent));
+          if (!sink(reinterpret_cast<const char*>(data), size)) return false;
+          sent += static_cast<int64_t>(size);
+          return length < 0 || sent < length;
+        });
+    if (result.outcome == TranscodeOutcome::kUndecodable) TUNORA_WEB_LOG("a song did not transcode");
+    // Zero bytes, which players skip as no frame, up to the length promised.
+    std::vector<char> zeros(16 * 1024, 0);
+    while (length >= 0 && sent < length) {
+      size_t size = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(zeros.size()), length - sent));
+      if (!sink(zeros.data(), size)) return;
+      sent += static_cast<int64_t>(size);
+    }
+  };
+  return answer;
+}
+
 }  // namespace
 
 MediaAnswer Stream(const RestCall& call) {
@@ -80,9 +123,7 @@ MediaAnswer Stream(const RestCall& call) {
   double seconds = Seconds(call, "timeOffset");
   int64_t maxBitRate = call.Number("maxBitRate", 0, 0, 100000);
   std::string format = call.Param("format").value_or("");
-  call.Flag("estimateContentLength", false);
-  (void)maxBitRate;
-  (void)format;
+  bool estimate = call.Flag("estimateContentLength", false);
   std::vector<std::string> headers;
   int64_t start = 0;
   if (seconds > 0) {
@@ -93,6 +134,13 @@ MediaAnswer Stream(const RestCall& call) {
     start = std::min<int64_t>(GetSeekOffset(path.c_str(), frames), song->size());
     headers.push_back("X-Tunora-Seek-Frames: " + std::to_string(frames));
     headers.push_back("X-Tunora-Start-Offset: " + std::to_string(start));
+  }
+  // Re-encoded (to MP3, the one encoder there is) only below the file's own
+  // rate: "raw", no cap or a cap at or above it send the file as it is.
+  uint32_t own = song->record().ulBitrate;
+  if (format != "raw" && maxBitRate > 0 && (own == 0 || maxBitRate < own)) {
+    int kbps = static_cast<int>(std::clamp<int64_t>(maxBitRate, kMinTranscodeKbps, kMaxTranscodeKbps));
+    return Transcoded(song, start, seconds, kbps, estimate);
   }
   return FileBytes(call, song, start, headers);
 }

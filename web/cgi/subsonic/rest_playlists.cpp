@@ -15,6 +15,7 @@
 #include "web/cgi/subsonic/rest_endpoints.h"
 #include "web/cgi/subsonic/rest_items.h"
 #include "web/cgi/subsonic/rest_lookup.h"
+#include "web/cgi/subsonic/rest_marks.h"
 
 namespace tunora_web {
 namespace {
@@ -96,13 +97,13 @@ void FillPlaylist(RestNode& node, const std::string& user, const PlaylistId& id,
     node.Set("coverArt", SongRestId(!entries.front().song.owner.empty(), entries.front().song.id));
 }
 
-void FillPlaylistWithEntries(RestNode& node, const std::string& user, const CatalogScope& scope,
-                             const PlaylistFile& playlist) {
+void FillPlaylistWithEntries(RestNode& node, ListeningMarks& marks, const std::string& user,
+                             const CatalogScope& scope, const PlaylistFile& playlist) {
   int64_t changed = 0;
   std::vector<Playable> entries = PlayableEntries(user, scope, playlist, &changed);
   FillPlaylist(node, user, playlist.id(), entries, changed);
   node.List("entry");
-  for (const Playable& entry : entries) FillSong(node.Add("entry"), entry.song);
+  for (const Playable& entry : entries) FillSong(node.Add("entry"), entry.song, marks);
 }
 
 // The songs to add, as media ids the user's libraries hold; error 70 for any other.
@@ -185,10 +186,11 @@ void GetPlaylists(const RestCall& call, RestNode& response) {
 }
 
 void GetPlaylist(const RestCall& call, RestNode& response) {
+  ListeningMarks marks(call.user());
   std::string value = ValueOf(call.Required("id"));
   Translated([&] {
     std::unique_ptr<PlaylistFile> playlist = OpenPlaylist(call.user(), value);
-    FillPlaylistWithEntries(response.Child("playlist"), call.user(), ScopeOf(call), *playlist);
+    FillPlaylistWithEntries(response.Child("playlist"), marks, call.user(), ScopeOf(call), *playlist);
     return 0;
   });
 }
@@ -196,6 +198,7 @@ void GetPlaylist(const RestCall& call, RestNode& response) {
 // With name, a new personal playlist of the songs; with playlistId, that
 // playlist's songs replaced.
 void CreatePlaylist(const RestCall& call, RestNode& response) {
+  ListeningMarks marks(call.user());
   CatalogScope scope = ScopeOf(call);
   std::vector<std::string> songs = call.Values("songId");
   std::optional<std::string> existing = call.Param("playlistId");
@@ -228,7 +231,7 @@ void CreatePlaylist(const RestCall& call, RestNode& response) {
   }
   Translated([&] {
     std::unique_ptr<PlaylistFile> playlist = OpenPlaylist(call.user(), value);
-    FillPlaylistWithEntries(response.Child("playlist"), call.user(), scope, *playlist);
+    FillPlaylistWithEntries(response.Child("playlist"), marks, call.user(), scope, *playlist);
     return 0;
   });
 }

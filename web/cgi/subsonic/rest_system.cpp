@@ -13,7 +13,7 @@ void GetLicense(const RestCall&, RestNode& response) { response.Child("license")
 
 void GetOpenSubsonicExtensions(const RestCall&, RestNode& response) {
   response.List("openSubsonicExtensions");
-  for (const char* name : {"apiKeyAuthentication", "formPost"}) {
+  for (const char* name : {"apiKeyAuthentication", "formPost", "songLyrics"}) {
     RestNode& extension = response.Add("openSubsonicExtensions");
     extension.Set("name", name);
     extension.AddValue("versions", 1);

@@ -102,7 +102,7 @@ test.describe('the REST API for music apps', () => {
       expect((await api.ping()).status).toBe('ok');
       expect((await api.getLicense()).license.valid).toBe(true);
       const extensions = (await api.getOpenSubsonicExtensions()).openSubsonicExtensions.map((e) => e.name);
-      expect(extensions).toEqual(expect.arrayContaining(['apiKeyAuthentication', 'formPost']));
+      expect(extensions).toEqual(expect.arrayContaining(['apiKeyAuthentication', 'formPost', 'songLyrics']));
       expect((await api.getMusicFolders()).musicFolders.musicFolder.length).toBeGreaterThan(0);
       expect((await api.getUser({ username: alice.user })).user.username).toBe(alice.user);
 
@@ -120,7 +120,7 @@ test.describe('the REST API for music apps', () => {
       const genres = (await api.getGenres()).genres.genre;
       expect(genres.length).toBeGreaterThan(0);
 
-      for (const type of ['random', 'newest', 'alphabeticalByName', 'alphabeticalByArtist'])
+      for (const type of ['random', 'newest', 'frequent', 'recent', 'starred', 'alphabeticalByName', 'alphabeticalByArtist'])
         await api.getAlbumList2({ type, size: 5 });
       await api.getAlbumList2({ type: 'byYear', fromYear: 1900, toYear: 2100 });
       const byGenre = (await api.getAlbumList2({ type: 'byGenre', genre: genres[0].value, size: 500 })).albumList2.album;
@@ -129,6 +129,26 @@ test.describe('the REST API for music apps', () => {
       const found = (await api.search3({ query: song.title.slice(0, 4) })).searchResult3;
       expect(found.song.map((s) => s.id)).toContain(song.id);
 
+      await api.star({ id: song.id, albumId: album.id, artistId: artist.id });
+      const starred = (await api.getStarred2()).starred2;
+      expect(starred.song.map((s) => s.id)).toContain(song.id);
+      expect(starred.album.map((a) => a.id)).toContain(album.id);
+      expect(starred.artist.map((a) => a.id)).toContain(artist.id);
+      expect((await api.getAlbumList2({ type: 'starred' })).albumList2.album.map((a) => a.id)).toContain(album.id);
+      await api.unstar({ id: song.id, albumId: album.id, artistId: artist.id });
+      expect((await api.getStarred2()).starred2.song.map((s) => s.id)).not.toContain(song.id);
+      await api.setRating({ id: song.id, rating: 4 });
+      expect((await api.getSong({ id: song.id })).song.userRating).toBe(4);
+      await api.setRating({ id: song.id, rating: 0 });
+      await api.scrobble({ id: song.id, submission: false });
+      const before = (await api.getSong({ id: song.id })).song.playCount || 0;
+      await api.scrobble({ id: song.id, submission: true, time: Date.now() });
+      expect((await api.getSong({ id: song.id })).song.playCount).toBe(before + 1);
+      expect((await api.getAlbumList2({ type: 'recent' })).albumList2.album.map((a) => a.id)).toContain(album.id);
+      expect((await api.getAlbumList2({ type: 'frequent' })).albumList2.album.map((a) => a.id)).toContain(album.id);
+
+      const lyrics = (await api.getLyricsBySongId({ id: song.id })).lyricsList;
+      expect(Array.isArray(lyrics.structuredLyrics)).toBe(true);
       await api.getInternetRadioStations();
 
       const playlists = (await api.getPlaylists()).playlists.playlist;
@@ -274,12 +294,20 @@ test.describe('the REST API for music apps', () => {
       ['timeOffset beyond a day', 'stream', { ...key, id: '1', timeOffset: '90000' }, 0],
       ['unknown list type', 'getAlbumList2', { ...key, type: 'loudest' }, 0],
       ['another user', 'getUser', { ...key, username: bob.user }, 50],
+      ['a rating above 5', 'setRating', { ...key, id: '1', rating: 6 }, 0],
+      ['a rating missing', 'setRating', { ...key, id: '1' }, 10],
+      ['a star of nothing', 'star', key, 10],
+      ['a scrobble time not a number', 'scrobble', { ...key, id: '1', time: 'noon' }, 0],
       ['a personal song of another user', 'getSong', { ...bobKey, id: personalSong }, 70],
       ['... streamed', 'stream', { ...bobKey, id: personalSong }, 70],
       ['... downloaded', 'download', { ...bobKey, id: personalSong }, 70],
       ['... its cover', 'getCoverArt', { ...bobKey, id: personalSong }, 70],
       ['... its album', 'getAlbum', { ...bobKey, id: personalAlbum }, 70],
       ['... its album\'s cover', 'getCoverArt', { ...bobKey, id: personalAlbum }, 70],
+      ['... its lyrics', 'getLyricsBySongId', { ...bobKey, id: personalSong }, 70],
+      ['... starred', 'star', { ...bobKey, id: personalSong }, 70],
+      ['... rated', 'setRating', { ...bobKey, id: personalSong, rating: 3 }, 70],
+      ['... scrobbled', 'scrobble', { ...bobKey, id: personalSong }, 70],
       ['... into a new playlist', 'createPlaylist', { ...bobKey, name: 'stolen', songId: personalSong }, 70],
       ['another user\'s playlist', 'getPlaylist', { ...bobKey, id: personalPlaylist }, 70],
       ['... changed', 'updatePlaylist', { ...bobKey, playlistId: personalPlaylist, name: 'mine' }, 70],
@@ -306,6 +334,46 @@ test.describe('the REST API for music apps', () => {
     // Odd sizes are cut into range rather than refused.
     const big = await call('getAlbumList2', { ...key, type: 'newest', size: 100000, offset: -3 });
     expect(big.status).toBe('ok');
+  });
+
+  test('embedded lyrics, plain and synchronised, as structured lyrics', async () => {
+    const problems = [];
+    const api = await checkedClient({ apiKey: aliceApp.password }, problems);
+    const songs = (await api.search3({ query: '', songCount: 500 })).searchResult3.song;
+    const found = [];
+    for (const song of songs) {
+      const lyrics = (await api.getLyricsBySongId({ id: song.id })).lyricsList.structuredLyrics;
+      if (lyrics.length > 0) found.push({ song, lyrics: lyrics[0] });
+    }
+    expect(found.length).toBeGreaterThan(0);
+    const synced = found.find((f) => f.lyrics.synced);
+    expect(synced).toBeTruthy();
+    expect(synced.lyrics.line.every((line) => Number.isInteger(line.start))).toBe(true);
+    const plain = found.find((f) => !f.lyrics.synced);
+    if (plain) expect(plain.lyrics.line.every((line) => line.start === undefined)).toBe(true);
+    for (const { song, lyrics } of found) expect(lyrics.displayTitle).toBe(song.title);
+    expect(problems).toEqual([]);
+  });
+
+  test('maxBitRate below the song\'s rate re-encodes; estimateContentLength gives the length sent', async () => {
+    const auth = `v=1.16.1&c=t&apiKey=${aliceApp.password}`;
+    const song = (await call('search3', { apiKey: aliceApp.password, query: '', songCount: 1 })).searchResult3.song[0];
+    const stream = (extra) => fetch(`${base}/rest/stream.view?${auth}&id=${song.id}${extra}`);
+    const raw = await stream(`&maxBitRate=${song.bitRate}`);
+    expect(raw.headers.get('x-tunora-transcoded-kbps')).toBeNull();
+    expect((await raw.arrayBuffer()).byteLength).toBe(song.size);
+    const low = await stream('&maxBitRate=64&estimateContentLength=true&timeOffset=60');
+    expect(low.status).toBe(200);
+    expect(low.headers.get('x-tunora-transcoded-kbps')).toBe('64');
+    const length = Number(low.headers.get('content-length'));
+    expect(length).toBe(Math.ceil((song.duration - 60) * 64 * 125));
+    const body = Buffer.from(await low.arrayBuffer());
+    expect(body.length).toBe(length);
+    // An MPEG audio frame header at the start: what was sent is MP3.
+    expect(body[0]).toBe(0xff);
+    expect(body[1] & 0xe0).toBe(0xe0);
+    const asIs = await stream('&maxBitRate=64&format=raw');
+    expect((await asIs.arrayBuffer()).byteLength).toBe(song.size);
   });
 
   test('a form POST answers as a GET', async () => {
