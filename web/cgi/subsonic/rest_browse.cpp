@@ -45,11 +45,17 @@ void ArtistIndex(const std::vector<CatalogArtist>& artists, RestNode& list, Fill
 }  // namespace
 
 void GetIndexes(const RestCall& call, RestNode& response) {
+  CatalogScope scope = ScopeOf(call);
   RestNode& indexes = response.Child("indexes");
-  ArtistIndex(CatalogArtists(ScopeOf(call)), indexes, [](RestNode& node, const CatalogArtist& artist) {
+  ArtistIndex(CatalogArtists(scope), indexes, [](RestNode& node, const CatalogArtist& artist) {
     node.Set("id", ArtistRestId(artist.name)).Set("name", ArtistName(artist.name));
   });
-  indexes.Set("lastModified", static_cast<Json::Int64>(time(nullptr)) * 1000);
+  // The newest song's arrival: apps compare it to skip a sync of nothing new.
+  AlbumQuery newest;
+  newest.order = AlbumOrder::kNewest;
+  CatalogPage<CatalogAlbum> latest = CatalogAlbums(scope, newest, 0, 1);
+  int64_t changed = latest.rows.empty() ? 0 : latest.rows.front().newest;
+  indexes.Set("lastModified", static_cast<Json::Int64>(changed) * 1000);
 }
 
 void GetArtists(const RestCall& call, RestNode& response) {
