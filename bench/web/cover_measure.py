@@ -66,21 +66,18 @@ def planted_song(demo_path, picture):
     path = os.path.join(os.environ["TUNORA_SIM_ROOT"], "music", "shared", "planted-flat-picture.mp3")
     with open(path, "wb") as out:
         out.write(tag + audio)
-    # The appliance is the CGI account's: its database too, with every file
-    # SQLite adds beside it.
+    tool = os.path.join(os.environ["TUNORA_BUILD_DIR"], "sim", "tunora-sim")
+    # The tool runs as this process: the CGI account may not enter a clone
+    # below a private folder. The appliance is the CGI account's again
+    # afterwards, its database and every file SQLite adds beside it, as
+    # serve.sh leaves it.
+    added = subprocess.run([tool, "--root", os.environ["TUNORA_SIM_ROOT"], "add-song", path, "--title", "Planted"],
+                           check=True, stdout=subprocess.PIPE, text=True).stdout
     account = pwd.getpwnam(cgi_user) if cgi_user else None
     if account:
-        os.chown(path, account.pw_uid, account.pw_gid)
-
-    def as_account():
-        if account:
-            os.setgroups([])
-            os.setgid(account.pw_gid)
-            os.setuid(account.pw_uid)
-
-    tool = os.path.join(os.environ["TUNORA_BUILD_DIR"], "sim", "tunora-sim")
-    added = subprocess.run([tool, "--root", os.environ["TUNORA_SIM_ROOT"], "add-song", path, "--title", "Planted"],
-                           check=True, stdout=subprocess.PIPE, text=True, preexec_fn=as_account).stdout
+        for folder, _, files in os.walk(os.environ["TUNORA_SIM_ROOT"]):
+            for name in [folder] + [os.path.join(folder, f) for f in files]:
+                os.lchown(name, account.pw_uid, account.pw_gid)
     return added.split()[-1]
 
 
