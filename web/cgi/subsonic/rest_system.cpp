@@ -43,15 +43,16 @@ void GetUser(const RestCall& call, RestNode& response) {
   user.AddValue("folder", 1);
 }
 
-// The favourite and the user's own stations with a web address; the
-// appliance's own radio plays through the page's session-guarded path,
-// which an app cannot open, so those carry the radio's own address.
+// The favourite and the user's own stations with a web address. The
+// appliance's own radio plays only through the page's session-guarded
+// path, which an app cannot open (and the radio's own address is this
+// machine's loopback): those are left out.
 void GetInternetRadioStations(const RestCall&, RestNode& response) {
   RestNode& stations = response.Child("internetRadioStations");
   stations.List("internetRadioStation");
   for (const char* list : {"favorite", "userdefined"}) {
     for (const CatalogStation& station : CatalogStations(list)) {
-      const std::string& url = station.url;
+      std::string url = StationStreamUrl(station.url);
       if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) continue;
       RestNode& node = stations.Add("internetRadioStation");
       node.Set("id", StationRestId(station.id));

@@ -149,7 +149,9 @@ test.describe('the REST API for music apps', () => {
 
       const lyrics = (await api.getLyricsBySongId({ id: song.id })).lyricsList;
       expect(Array.isArray(lyrics.structuredLyrics)).toBe(true);
-      await api.getInternetRadioStations();
+      const stations = (await api.getInternetRadioStations()).internetRadioStations.internetRadioStation;
+      // The appliance's own radio plays through the page's session only: no app gets its loopback address.
+      for (const station of stations) expect(station.streamUrl).toMatch(/^https?:\/\/(?!127\.0\.0\.1)/);
 
       const playlists = (await api.getPlaylists()).playlists.playlist;
       expect(playlists.length).toBeGreaterThan(0);
