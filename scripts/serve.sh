@@ -1,11 +1,12 @@
 #!/bin/bash
 # The mobile web front end on a fresh demo appliance, in one command:
 # installs what it needs (Debian 12, as root), builds, makes the demo music,
-# and runs nginx in front of lighttpd with the CGI programs, and the radio
-# server, in a private /tmp and /var, so the machine's own files stay untouched.
+# and runs nginx in front of the programs' worker pools and of lighttpd (the
+# page and the other programs), and the radio server, in a private /tmp and
+# /var, so the machine's own files stay untouched.
 #
 #   bash scripts/serve.sh [--port N] [--listen ADDRESS] [--build-dir DIR] [--target CPU] [--run 'COMMAND']
-#                         [--per-address N]
+#                         [--per-address N] [--workers N] [--tls]
 #
 # --port N          the web server's port (default 8080; 0 picks a free one)
 # --listen ADDRESS  the address to listen on (default 127.0.0.1); another
@@ -14,11 +15,16 @@
 #                   it, then stops everything and exits with COMMAND's code
 # --build-dir DIR   the build tree (default build/release)
 # --target CPU      native (default), or powerpc: the library, the stand-in,
-#                   the seeding tool and the CGI programs of the appliance's
-#                   CPU (the tree build/ppc), run under qemu-user; nginx,
-#                   lighttpd, icecast2 and its ezstream feeds stay native
+#                   the seeding tool and the programs and workers of the
+#                   appliance's CPU (the tree build/ppc), run under
+#                   qemu-user; nginx, lighttpd, icecast2 and its ezstream
+#                   feeds stay native
 # --per-address N   requests one client address may have in flight at once
 #                   (default 32; a load test from one address needs more)
+# --workers N       worker processes in each pool of the programs a phone
+#                   calls often (default 4)
+# --tls             HTTPS only, with a self-signed certificate made for the
+#                   run (the browser warns about it once)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -29,6 +35,8 @@ build=build/release
 target=native
 run=
 per_address=32
+workers=4
+tls=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --port) port=${2:?--port needs a number}; shift 2 ;;
@@ -37,6 +45,8 @@ while [ $# -gt 0 ]; do
     --run) run=${2:?--run needs a command}; shift 2 ;;
     --target) target=${2:?--target needs native or powerpc}; shift 2 ;;
     --per-address) per_address=${2:?--per-address needs a number}; shift 2 ;;
+    --workers) workers=${2:?--workers needs a number}; shift 2 ;;
+    --tls) tls=1; shift ;;
     # The comment block at the top of this file, and nothing after it.
     -h | --help) awk 'NR == 1 { next } !/^#/ { exit } { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
     *) echo "serve: unknown argument: $1 (try --help)" >&2; exit 2 ;;
@@ -46,6 +56,7 @@ case "$port" in '' | *[!0-9]*) echo "serve: --port takes a number" >&2; exit 2 ;
 if [ "$port" -gt 65535 ]; then echo "serve: --port takes a number up to 65535" >&2; exit 2; fi
 case "$target" in native | powerpc) ;; *) echo "serve: --target takes native or powerpc" >&2; exit 2 ;; esac
 case "$per_address" in '' | *[!0-9]* | 0) echo "serve: --per-address takes a number from 1" >&2; exit 2 ;; esac
+case "$workers" in '' | *[!0-9]* | 0) echo "serve: --workers takes a number from 1" >&2; exit 2 ;; esac
 
 bash scripts/install-deps.sh
 mkdir -p "$build"
@@ -67,6 +78,7 @@ bash web/demo/make-media.sh "$build/web-demo-media"
 export TUNORA_SERVE_TOP=$top TUNORA_SERVE_BUILD=$build TUNORA_SERVE_PORT=$port
 export TUNORA_SERVE_TARGET=$target TUNORA_SERVE_PROGRAMS=$programs
 export TUNORA_SERVE_LISTEN=$listen TUNORA_SERVE_RUN=$run TUNORA_SERVE_PER_ADDRESS=$per_address
+export TUNORA_SERVE_WORKERS=$workers TUNORA_SERVE_TLS=$tls
 # Really root: the CGI programs can work as an unprivileged account (in an
 # unprivileged user namespace there is only the one mapped user).
 if [ "$(id -u)" = 0 ]; then export TUNORA_SERVE_CGI_USER=www-data; fi

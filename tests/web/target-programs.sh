@@ -3,7 +3,7 @@
 # the scenarios. Holds two things:
 #  - every program lighttpd is handed, and every library of ours it loads, is
 #    a 32-bit big-endian PowerPC object, and lighttpd runs the programs
-#    through the emulator;
+#    through the emulator, as every worker of the pools runs under it;
 #  - the target's programs answer as the native build's do: a seek by t=
 #    starts at the same X-Tunora-Start-Offset with the same bytes, and a
 #    cover (as stored and scaled, a song's own and the default picture) is
@@ -47,7 +47,20 @@ for program in "${programs[@]}"; do
 done
 grep -Eq '^cgi\.assign = \("\.cgi" => "[^"]*/qemu-ppc"\)' "$TUNORA_WEB_CONF" ||
   fail "lighttpd does not run the programs through qemu-ppc: $(grep '^cgi.assign' "$TUNORA_WEB_CONF")"
-echo "target-programs: ${#programs[@]} programs and their libraries are 32-bit big-endian PowerPC, run by qemu-ppc"
+# Each pool's workers: multiwatch's children, every one the emulator
+# running the target's program.
+for pool in ${TUNORA_WEB_POOLS:-}; do
+  keeper=$(ps -eo pid=,args= | awk -v p="/$pool.cgi" '$2 ~ /multiwatch$/ && substr($NF, length($NF) - length(p) + 1) == p { print $1 }')
+  [ -n "$keeper" ] || fail "no worker pool runs $pool.cgi"
+  workers=$(ps -o args= --ppid "$keeper")
+  [ -n "$workers" ] || fail "the pool of $pool.cgi has no workers"
+  while read -r emulator program; do
+    [[ $emulator == */qemu-ppc ]] || fail "a worker of $pool.cgi runs without the emulator: $emulator $program"
+    is_target_object "$program"
+  done <<< "$workers"
+done
+echo "target-programs: ${#programs[@]} programs and their libraries are 32-bit big-endian PowerPC, run by qemu-ppc;" \
+  "so are the workers of the pools (${TUNORA_WEB_POOLS:-none})"
 
 # --- the same answers on both CPUs ------------------------------------------------
 json() { node -e "const v = JSON.parse(process.argv[1]); console.log($2)" "$1"; }

@@ -13,6 +13,8 @@ cgi_user=${TUNORA_SERVE_CGI_USER:-}
 target=${TUNORA_SERVE_TARGET:-native}
 programs=${TUNORA_SERVE_PROGRAMS:-$build}
 per_address=$TUNORA_SERVE_PER_ADDRESS
+tls=${TUNORA_SERVE_TLS:-0}
+workers=${TUNORA_SERVE_WORKERS:-4}
 media=$build/web-demo-media
 
 # The machine's /tmp and /var/services must stay untouched.
@@ -67,7 +69,7 @@ trap 'exit 143' TERM
 # died first or stays silent for ten seconds.
 started() {
   local pid=$1 url=$2 tries=100
-  until curl -s -o /dev/null --max-time 2 "$url"; do
+  until curl -sk -o /dev/null --max-time 2 "$url"; do
     kill -0 "$pid" 2> /dev/null || return 1
     tries=$((tries - 1))
     [ "$tries" -gt 0 ] || return 1
@@ -196,15 +198,63 @@ pids+=("$web_pid")
 # namespace of one mapped account there is no other to take.
 nginx_user=
 if [ -n "$cgi_user" ]; then nginx_user='user nobody nogroup;'; fi
+
+# --- the worker pools ------------------------------------------------------------
+# The programs a phone calls often run as pools of single-threaded FastCGI
+# workers that nginx talks to directly (the measured cost of fork and exec
+# was most of a request). spawn-fcgi makes each pool's socket, owned by
+# nginx's account and mode 0600, and starts multiwatch on it, which forks
+# the workers, restarts one that dies, and gives a slot up when its worker
+# dies within a second of its start three times in a row (a program that
+# cannot start is not started forever). Each worker takes its settings from
+# the environment it starts with, never from a request. The login (which
+# pauses a second), the logout and the playlist edits stay CGI programs of
+# lighttpd.
+pool_dir=$work/pools
+mkdir -p -m 0711 "$pool_dir"
+pools=()
+for name in session menu browse search queue stream getcover rest; do
+  [ -x "$programs/web/cgi/$name.cgi" ] && pools+=("$name")
+done
+socket_owner=()
+if [ -n "$cgi_user" ]; then socket_owner=(-U nobody -G nogroup); fi
+for name in "${pools[@]}"; do
+  rm -f "$pool_dir/$name.sock"
+  env -i PATH=/usr/bin:/bin TUNORA_TRUSTED_PROXIES=127.0.0.1 TUNORA_SIM_ROOT="$root" \
+    TUNORA_CGI_USER="$cgi_user" TUNORA_WEB_STATE_DIR="$state" TUNORA_RADIO_ORIGIN="$radio_origin" \
+    QEMU_LD_PREFIX="$ld_prefix" \
+    spawn-fcgi -n -s "$pool_dir/$name.sock" -M 0600 "${socket_owner[@]}" -- \
+    /usr/bin/multiwatch -f "$workers" -r 3 -t 1000 -s TERM -- $emulator "$programs/web/cgi/$name.cgi" \
+    >> "$logs/workers.log" 2>&1 &
+  pids+=($!)
+done
 mkdir -p "$work/nginx"
 radio_mounts=$(printf '%s|' "${mounts[@]}" | sed -e 's/[.]/[.]/g' -e 's/|$//')
+pool_names=$(printf '%s|' "${pools[@]}" | sed -e 's/|$//')
+# With --tls, nginx speaks HTTPS only, with a certificate made for this run
+# (its key readable by root alone; nginx reads it before it lowers its
+# workers' rights).
+tls_listen=
+tls_settings=
+scheme=http
+if [ "$tls" = 1 ]; then
+  (umask 077 && openssl req -x509 -newkey rsa:2048 -nodes -days 7 -subj /CN=localhost \
+    -addext "subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1" -keyout "$work/tls.key" -out "$work/tls.crt" \
+    2> "$logs/openssl.log") || give_up "the certificate (openssl)" openssl
+  tls_listen=' ssl'
+  tls_settings="ssl_certificate $work/tls.crt; ssl_certificate_key $work/tls.key;"
+  scheme=https
+fi
 start_front_proxy() {
   local address
   case "$listen" in *:*) address="[$listen]:$1" ;; *) address="$listen:$1" ;; esac
   sed -e "s|@LISTEN_ADDRESS@|$address|" -e "s|@BACKEND_PORT@|$backend_port|" -e "s|@WORK@|$work|g" \
     -e "s|@LOGDIR@|$logs|" -e "s|@USER@|$nginx_user|" -e "s|@PER_ADDRESS@|$per_address|" \
     -e "s|@RADIO_PORT@|$radio_port|" -e "s#@RADIO_MOUNTS@#$radio_mounts#" \
+    -e "s|@POOL_DIR@|$pool_dir|g" -e "s#@POOLS@#$pool_names#" \
+    -e "s|@TLS_LISTEN@|$tls_listen|" -e "s|@TLS_SETTINGS@|$tls_settings|" \
     "$top/web/server/nginx.conf.in" > "$work/nginx.conf"
+  cp "$top/web/server/fastcgi-params.conf" "$top/web/server/refusals.conf" "$work/"
   nginx -q -t -p "$work/nginx" -c "$work/nginx.conf" 2> "$logs/nginx-out.log" || give_up "nginx" nginx
   nginx -p "$work/nginx" -c "$work/nginx.conf" >> "$logs/nginx-out.log" 2>&1 &
   front_pid=$!
@@ -214,7 +264,7 @@ for attempt in 1 2 3 4 5; do
   front_port=$port
   if [ "$port" = 0 ]; then front_port=$(free_port); fi
   start_front_proxy "$front_port"
-  url=http://$local_host:$front_port
+  url=$scheme://$local_host:$front_port
   if started "$front_pid" "$url/"; then break; fi
   kill "$front_pid" 2> /dev/null || true
   wait "$front_pid" 2> /dev/null || true
@@ -224,10 +274,26 @@ done
 pids+=("$front_pid")
 port=$front_port
 
+# Every pool has its workers listening: a session check of each answers
+# (401 without a session). A pool's first workers under emulation take a
+# while to start.
+for name in "${pools[@]}"; do
+  tries=300
+  until [ "$(curl -sk -o /dev/null --max-time 5 -w '%{http_code}' "$url/3rdparty/Tunora/webUI/$name.cgi")" != 503 ] ||
+    [ "$tries" = 0 ]; do
+    tries=$((tries - 1))
+    sleep 0.1
+  done
+  [ "$tries" -gt 0 ] || give_up "the worker pool of $name.cgi" workers
+done
+
 # --- ready ---------------------------------------------------------------------
 echo
 echo "The Tunora mobile front end is at $url/"
-if [ "$listen" != 127.0.0.1 ]; then
+if [ "$listen" != 127.0.0.1 ] && [ "$tls" = 1 ]; then
+  echo "Listening on $listen: open https://<this machine's address>:$port/ on the phone and accept this run's"
+  echo "certificate (SHA-256 $(openssl x509 -in "$work/tls.crt" -noout -fingerprint -sha256 | cut -d= -f2))."
+elif [ "$listen" != 127.0.0.1 ]; then
   echo "WARNING: listening on $listen: anyone who reaches this machine's network can use it, over plain"
   echo "HTTP (the session cookie is readable on the wire). Open http://<this machine's address>:$port/ on the phone."
 fi
@@ -242,6 +308,7 @@ if [ -n "$run" ]; then
     TUNORA_WEB_RADIO_CONFIG=$work/icecast.xml TUNORA_WEB_PER_ADDRESS=$per_address \
     TUNORA_WEB_TARGET=$target TUNORA_WEB_CONF=$work/lighttpd.conf TUNORA_WEB_NATIVE_PROGRAMS=$build/web/cgi \
     TUNORA_WEB_STATE_DIR=$state \
+    TUNORA_WEB_POOLS="${pools[*]}" TUNORA_WEB_POOL_DIR=$pool_dir TUNORA_WEB_WORKERS=$workers \
     bash -c "$run" || status=$?
   exit "$status"
 fi

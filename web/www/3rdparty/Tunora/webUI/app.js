@@ -47,6 +47,7 @@ const backButton = document.getElementById('back');
 const actions = document.getElementById('actions');
 
 const session = { user: null, menus: { root: [], radio: [] }, loginNote: null };
+const LOGGED_IN = 'tunora.loggedIn';
 const player = new Player(document.getElementById('audio'));
 
 const shell = {
@@ -86,6 +87,7 @@ const shell = {
   },
   async loggedIn(user) {
     session.user = user;
+    localStorage.setItem(LOGGED_IN, '1');
     await loadMenus();
     useSettings(user.user);
     restoreQueue(user.user, player);
@@ -101,6 +103,7 @@ const menu = songMenu({ api, queue, notify: toast, fail: shell.fail });
 // The queue stays stored for the user's next login; the page forgets it.
 function endSession(note) {
   session.user = null;
+  localStorage.removeItem(LOGGED_IN);
   player.clear();
   player.bitrateCap = 0;
   session.loginNote = note;
@@ -227,10 +230,12 @@ followStationTitles(player, api.stationTitle);
 let started = false;
 window.addEventListener('hashchange', () => { if (started) render(); });
 
-// The cookie carries no attributes, so the page can see whether it has one
-// and spares a request that could only fail.
+// The session cookie is HttpOnly: the page cannot see it. What it keeps
+// instead is a note that this browser logged in and has not logged out
+// since (no secret: the session is the cookie), which spares a first request
+// that could only fail.
 async function start() {
-  if (/(?:^|;\s*)id=/.test(document.cookie)) {
+  if (localStorage.getItem(LOGGED_IN) === '1') {
     try {
       session.user = await api.session();
       await loadMenus();
@@ -238,7 +243,8 @@ async function start() {
       restoreQueue(session.user.user, player);
     } catch (error) {
       session.user = null;
-      if (!(error instanceof api.ApiError && error.status === 401)) session.loginNote = { text: error.message, error: true };
+      if (error instanceof api.ApiError && error.status === 401) localStorage.removeItem(LOGGED_IN);
+      else session.loginNote = { text: error.message, error: true };
     }
   }
   started = true;
