@@ -1,8 +1,10 @@
 #!/bin/bash
-# Sessions stay whole while CGI programs die: 64 clients log in, check and
-# log out through the server while programs are SIGKILLed at random, then
-# every record in the session file must be whole, every session in it must
-# pass the check, and every session logged out must be refused.
+# Sessions stay whole while programs die: 64 clients log in, check and log
+# out through the server while CGI programs are SIGKILLed at random, and
+# the session pool's workers too, in the middle of the checks they serve.
+# Then every record in the session file must be whole, every session in it
+# must pass the check, every session logged out must be refused, a check
+# whose worker died got a clean refusal, and the pool is whole again.
 #
 # Run by scripts/test.d/45-web-kill.sh inside scripts/serve.sh (--run).
 # TUNORA_KILL_TURNSTILE=off plants a folder where the session lock queue's
@@ -35,9 +37,12 @@ if [ "$turnstile" = off ]; then
   rm -f "$TUNORA_WEB_STATE_DIR/session-lock-queue"
   mkdir "$TUNORA_WEB_STATE_DIR/session-lock-queue"
 fi
-# What the programs write to standard error lands in lighttpd's output.
-program_log=$TUNORA_WEB_LOGS/lighttpd-out.log
-errors_before=$(wc -l < "$program_log" || echo 0)
+# What the programs write to standard error lands in lighttpd's output, and
+# the workers' in the pools' log.
+program_logs=("$TUNORA_WEB_LOGS/lighttpd-out.log" "$TUNORA_WEB_LOGS/workers.log")
+touch "${program_logs[@]}"
+errors_before=()
+for log in "${program_logs[@]}"; do errors_before+=("$(wc -l < "$log")"); done
 
 # status METHOD URL [curl options]: the answer's status, 000 when none came.
 status() {
@@ -66,6 +71,13 @@ client() {
 }
 
 cgi_pids() { ps -o pid=,comm= --ppid "$TUNORA_WEB_SERVER_PID" | awk '$2 ~ /\.cgi$/ { print $1 }'; }
+# The session pool: multiwatch and the workers it keeps. A worker is killed
+# once it has run two seconds: one that dies within a second of its
+# start is taken for a program that cannot start, and after three such
+# deaths its slot is given up.
+pool_keeper=$(ps -eo pid=,args= | awk '$2 ~ /multiwatch$/ && $NF ~ /\/session\.cgi$/ { print $1 }')
+[ -n "$pool_keeper" ] || fail "no worker pool serves session.cgi"
+seasoned_workers() { ps -o pid=,etimes= --ppid "$pool_keeper" | awk '$2 >= 2 { print $1 }'; }
 
 deadline=$(($(date +%s) + seconds))
 pids=()
@@ -73,7 +85,39 @@ for n in $(seq "$clients"); do
   client "$n" "$deadline" &
   pids+=($!)
 done
-# The killer: a random running program every few milliseconds.
+# The killers: a random running program every few milliseconds, and a
+# seasoned worker of the session pool every few tenths of a second (with
+# 64 clients checking, a worker is nearly always inside a request).
+nginx_errors=$TUNORA_WEB_LOGS/nginx-error.log
+cut_off='while reading response header from upstream'
+resets_before=$(grep -c "$cut_off" "$nginx_errors" || true)
+kill_workers() {
+  local workers killed=0
+  while [ "$(date +%s)" -lt "$deadline" ]; do
+    mapfile -t workers < <(seasoned_workers)
+    if [ "${#workers[@]}" -gt 0 ]; then
+      kill -KILL "${workers[RANDOM % ${#workers[@]}]}" 2> /dev/null && killed=$((killed + 1)) || true
+    fi
+    sleep "0.$((RANDOM % 4 + 2))"
+  done
+  echo "$killed" > "$work/workers-killed"
+}
+kill_workers &
+worker_killer=$!
+# Checks without a session beside the clients keep the pool's workers busy,
+# so that most kills land inside a request; they answer 401 (or, cut off,
+# a 502 or 503).
+hammer() {
+  local urls=()
+  for _ in $(seq 200); do urls+=(-o /dev/null "$api/session.cgi"); done
+  while [ "$(date +%s)" -lt "$deadline" ]; do
+    curl -s -w '%{http_code}\n' --max-time 90 "${urls[@]}" >> "$work/hammer-$1" || true
+  done
+}
+for n in 1 2 3 4; do
+  hammer "$n" &
+  pids+=($!)
+done
 kills=0
 while [ "$(date +%s)" -lt "$deadline" ]; do
   mapfile -t running < <(cgi_pids)
@@ -82,6 +126,8 @@ while [ "$(date +%s)" -lt "$deadline" ]; do
   fi
   sleep "0.00$((RANDOM % 9 + 1))"
 done
+wait "$worker_killer"
+worker_kills=$(cat "$work/workers-killed")
 for pid in "${pids[@]}"; do wait "$pid"; done
 for _ in $(seq 100); do
   [ -z "$(cgi_pids)" ] && break
@@ -89,6 +135,23 @@ for _ in $(seq 100); do
 done
 [ -z "$(cgi_pids)" ] || fail "CGI programs still running after the clients ended"
 cat "$work"/client-* > "$work/all"
+
+# The pool has its workers back, each a fresh one where one was killed.
+for _ in $(seq 100); do
+  [ "$(ps -o pid= --ppid "$pool_keeper" | wc -l)" = "$TUNORA_WEB_WORKERS" ] && break
+  sleep 0.1
+done
+workers_now=$(ps -o pid= --ppid "$pool_keeper" | wc -l)
+[ "$workers_now" = "$TUNORA_WEB_WORKERS" ] ||
+  fail "the session pool has $workers_now workers after the kills, not $TUNORA_WEB_WORKERS"
+# A check whose worker died mid-request was refused whole (nginx's 502 with
+# its JSON error, or the program's own 503), never cut off or left without
+# an answer.
+resets=$(($(grep -c "$cut_off" "$nginx_errors" || true) - resets_before))
+awk '$1 == "check" && $3 != 200 && $3 != 502 && $3 != 503 { print; bad = 1 } END { exit bad }' "$work/all" \
+  > "$work/unclean" || fail "checks that ended otherwise than 200, 502 or 503: $(head -3 "$work/unclean")"
+cat "$work"/hammer-* | awk '$1 != 401 && $1 != 502 && $1 != 503 { print; bad = 1 } END { exit bad }' \
+  > "$work/unclean" || fail "checks without a session that ended otherwise than 401, 502 or 503: $(head -3 "$work/unclean")"
 
 # While a session was live, its checks answered 200, or failed as a killed
 # program does (5xx, or no answer): never 401.
@@ -134,12 +197,18 @@ done < "$work/unended"
 
 logins=$(awk '$1 == "login" && $3 == 200' "$work/all" | wc -l)
 requests=$(wc -l < "$work/all")
-fallbacks=$(tail -n +"$((errors_before + 1))" "$program_log" | grep -c "library's own lock poll" || true)
+fallbacks=0
+for i in "${!program_logs[@]}"; do
+  found=$(tail -n +"$((errors_before[i] + 1))" "${program_logs[i]}" | grep -c "library's own lock poll" || true)
+  fallbacks=$((fallbacks + found))
+done
 echo "killed-programs ($turnstile): $clients clients, $seconds s: $requests requests, $logins logins," \
-  "$kills programs killed; $(grep -c . "$sessions" || true) sessions left, all good;" \
+  "$kills programs and $worker_kills workers killed ($resets inside a request, each refused cleanly);" \
+  "$(grep -c . "$sessions" || true) sessions left, all good;" \
   "$(wc -l < "$work/ended") logged out, all refused; $fallbacks lines on falling back to the library's poll" \
   "(logged once a minute)"
 [ "$kills" -gt 0 ] || fail "no program was killed"
+[ "$resets" -gt 0 ] || fail "no worker was killed inside a request"
 [ "$logins" -gt 0 ] || fail "no login worked"
 if [ "$turnstile" = off ]; then
   [ "$fallbacks" -gt 0 ] || fail "the programs did not fall back to the library's poll"

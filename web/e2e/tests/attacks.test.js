@@ -35,7 +35,9 @@ function rawRequest(baseURL, bytes) {
 test('every answer says nosniff, no framing and no referrer', async ({ playwright, baseURL }) => {
   const alice = await loggedIn(playwright, baseURL, demoUser({ personal: true }));
   const paths = [API, `${API}app.js`, `${API}app.css`, '/3rdparty/Tunora/images/_1x/icon_album_96.png',
-    `${API}menu.cgi?menu=root`, `${API}stream.cgi?id=1`, `${API}getcover.cgi/ebdart/1.jpg`, `${API}no-such-file`];
+    `${API}menu.cgi?menu=root`, `${API}session.cgi`, `${API}search.cgi?q=night`, `${API}stream.cgi?id=1`,
+    `${API}getcover.cgi/ebdart/1.jpg`, `${API}getcover.cgi/ebdart/1.jpg?size=64`, `${API}no-such-file`,
+    `${API}browse.cgi?by=no-such-row`];
   // And the proxy's own answers: a station's stream, and a station asked for without a session.
   const anonymous = await playwright.request.newContext({ baseURL });
   const answers = [];
@@ -43,7 +45,13 @@ test('every answer says nosniff, no framing and no referrer', async ({ playwrigh
   answers.push([`${API}radio/lantern.mp3 without a session`, anonymous.get(`${API}radio/lantern.mp3`)]);
   answers.push([`${API}radio/no-such-mount`, alice.get(`${API}radio/no-such-mount`)]);
   for (const [path, pending] of answers) {
-    const headers = (await pending).headers();
+    const answer = await pending;
+    // Each once: two servers on the way may each add their own.
+    const names = answer.headersArray().map(({ name }) => name.toLowerCase());
+    for (const name of ['x-content-type-options', 'content-security-policy', 'referrer-policy', 'cache-control']) {
+      expect(names.filter((seen) => seen === name).length, `${name} of ${path}`).toBeLessThanOrEqual(1);
+    }
+    const headers = answer.headers();
     expect(headers['x-content-type-options'], path).toBe('nosniff');
     expect(headers['content-security-policy'], path).toContain("frame-ancestors 'none'");
     expect(headers['content-security-policy'], path).not.toContain('unsafe-inline');
@@ -93,6 +101,10 @@ test('a foreign Host is refused, with a matching Origin too', async ({ playwrigh
   expect(answer.status()).toBe(421);
   expect(answer.headers()['set-cookie']).toBeUndefined();
   expect((await evil.get(`${API}session.cgi`)).status()).toBe(421);
+  // A station asks the session check, which refuses the name the same way.
+  const station = await evil.get(`${API}radio/lantern.mp3`);
+  expect(station.status(), 'a station under a foreign Host').toBe(421);
+  expect((await station.json()).error).toBeTruthy();
   await evil.dispose();
 });
 

@@ -4,6 +4,7 @@
 // programs see the peer's real address. All traffic stays on loopback.
 const fs = require('fs');
 const net = require('net');
+const { spawn } = require('child_process');
 const { test, expect } = require('@playwright/test');
 const { demoUser } = require('./support/appliance');
 const { API, serverURL, send, loginFrom } = require('./support/loopback');
@@ -86,6 +87,49 @@ test('one address cannot hold more requests in flight than its share; others sti
   } finally {
     for (const socket of held) socket.destroy();
   }
+});
+
+// The most CGI programs of that name lighttpd ran at once over `seconds`
+// (by their command lines: under emulation each is qemu-ppc PROGRAM),
+// sampled every 10 ms by a shell of its own (the test's own loop stays free).
+function mostRunning(name, seconds) {
+  const script = `most=0; end=$(($(date +%s%N) + ${seconds} * 1000000000))
+    while [ "$(date +%s%N)" -lt "$end" ]; do
+      n=$(ps -o args= --ppid "$TUNORA_WEB_SERVER_PID" | grep -c '/${name}$')
+      [ "$n" -gt "$most" ] && most=$n; sleep 0.01
+    done; echo "$most"`;
+  const shell = spawn('bash', ['-c', script], { stdio: ['ignore', 'pipe', 'inherit'] });
+  let out = '';
+  shell.stdout.on('data', (chunk) => { out += chunk; });
+  return new Promise((resolve) => shell.on('close', () => resolve(Number(out.trim()))));
+}
+
+test('requests abandoned at once still hold their share until their programs end', async () => {
+  const limit = Number(process.env.TUNORA_WEB_PER_ADDRESS);
+  expect(limit, 'TUNORA_WEB_PER_ADDRESS from serve.sh').toBeGreaterThan(0);
+  const bob = demoUser({ personal: false });
+  const form = new URLSearchParams({ user: bob.user, password: bob.password }).toString();
+  const url = serverURL();
+  // A login runs over a second: 150 of them, one every 2 ms, each given up
+  // 10 ms after it was sent.
+  const abandon = () => new Promise((resolve) => {
+    const socket = net.connect({ host: url.hostname, port: Number(url.port), localAddress: '127.0.0.6' }, () => {
+      socket.write(`POST ${API}login.cgi HTTP/1.1\r\nHost: ${url.host}\r\nOrigin: ${url.origin}\r\n` +
+        `Content-Type: application/x-www-form-urlencoded\r\nContent-Length: ${form.length}\r\n\r\n${form}`);
+      setTimeout(() => { socket.destroy(); resolve(); }, 10);
+    });
+    socket.on('error', resolve);
+  });
+  const most = mostRunning('login.cgi', 4);
+  const abandoned = [];
+  for (let turn = 0; turn < 150; turn++) {
+    abandoned.push(abandon());
+    await new Promise((resolve) => setTimeout(resolve, 2));
+  }
+  await Promise.all(abandoned);
+  const seen = await most;
+  expect(seen, 'logins that ran at all').toBeGreaterThan(0);
+  expect(seen, 'logins running at once').toBeLessThanOrEqual(limit);
 });
 
 // The address the library recorded for a session id.

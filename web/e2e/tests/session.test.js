@@ -1,4 +1,6 @@
 // Logging in and out on the phone, and the two menus between.
+const fs = require('fs');
+const path = require('path');
 const { test, expect, screenshot, expectTouchTargets, expectNoSidewaysScroll, login } = require('./support/phone');
 const { demoUser } = require('./support/appliance');
 
@@ -63,6 +65,12 @@ test('a wrong password is refused, a right one sets cookie "id" and shows both m
   expect(cookies).toHaveLength(1);
   expect(cookies[0].value).toMatch(/^[.0-9A-Za-z]{13}$/);
   expect(cookies[0].path).toBe('/3rdparty/Tunora/webUI');
+  // Out of the page's reach and sent with its own requests only; Secure
+  // needs TLS, which this server does not speak.
+  expect(cookies[0].httpOnly).toBe(true);
+  expect(cookies[0].sameSite).toBe('Strict');
+  expect(cookies[0].secure).toBe(false);
+  expect(await page.evaluate(() => document.cookie)).not.toMatch(/(^|;\s*)id=/);
   const sessionId = cookies[0].value;
 
   const rootRows = await menuRows(page.locator('#root-menu'));
@@ -95,6 +103,22 @@ test('a wrong password is refused, a right one sets cookie "id" and shows both m
   });
   expect(afterLogout.status()).toBe(401);
   expect((await afterLogout.json()).error).toBeTruthy();
+});
+
+test('the page never reads the cookie', () => {
+  const www = path.join(__dirname, '..', '..', 'www');
+  const scripts = [];
+  const walk = (folder) => {
+    for (const entry of fs.readdirSync(folder, { withFileTypes: true })) {
+      const file = path.join(folder, entry.name);
+      if (entry.isDirectory()) walk(file);
+      else if (/\.(m?js|html)$/.test(entry.name)) scripts.push(file);
+    }
+  };
+  walk(www);
+  expect(scripts.length).toBeGreaterThan(0);
+  const readers = scripts.filter((file) => /document\s*\.\s*cookie/.test(fs.readFileSync(file, 'utf8')));
+  expect(readers.map((file) => path.relative(www, file))).toEqual([]);
 });
 
 test('a session that ends on the server sends the phone back to the login', async ({ page, context }) => {
