@@ -1,11 +1,14 @@
 #!/bin/bash
 # The load benchmark's measurement, run by load-bench.sh inside serve.sh
 # (--run). At 1, 8, 32 and 128 connections on loopback, each with a session
-# of its own, every program the page uses is loaded alone, beside the empty
-# C CGI program (the floor) and a 64 KiB static file of the same server in
-# the same run; logins are timed while the session check is under load.
-# Then the session check and a range again with 10,000 session records in
-# the file. Every request is timed by the wrk script itself.
+# of its own, every program the page uses is loaded alone, beside two static
+# files of the same server in the same run (a small JSON file, and 64 KiB
+# for the song range) and the empty C CGI program (the floor of a CGI
+# request); each is reported as a ratio to the static file of its size
+# class. Logins are timed while the session check is under load. Then the
+# session check and a range again with 10,000 session records in the file,
+# and the session check while 64 slow clients read songs at 16 KiB/s.
+# Every request is timed by the wrk script itself.
 #
 # Fails on any socket error or unexpected status (each one is listed), on
 # sessions lost, or on a CGI program still running afterwards; the ratios
@@ -13,9 +16,13 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 seconds=${TUNORA_BENCH_SECONDS:-10}
-read -r -a connections <<< "${TUNORA_BENCH_CONNECTIONS:-1 8 32 128}"
-targets=(empty static session menu browse queue stream cover)
-crowd_targets=(empty static session stream)
+# The short run of the test command measures two connection counts.
+default_connections="1 8 32 128"
+[ "$seconds" -le 1 ] && default_connections="1 32"
+read -r -a connections <<< "${TUNORA_BENCH_CONNECTIONS:-$default_connections}"
+# The static files first: each program's ratio is to the one of its class.
+targets=(json static empty session menu browse search queue cover stream)
+crowd_targets=(json static empty session stream)
 crowd=${TUNORA_BENCH_CROWD:-10000}
 api=$TUNORA_WEB_URL/3rdparty/Tunora/webUI
 webui=$TUNORA_WEB_DOCROOT/3rdparty/Tunora/webUI
@@ -29,6 +36,9 @@ mapfile -t accounts < "$work/users"
 # The floor and the static file sit beside the programs, behind the same rules.
 cp "$TUNORA_BUILD_DIR/bench/web/empty.cgi" "$webui/empty.cgi"
 head -c 65536 /dev/urandom > "$webui/bench-64k.bin"
+# About the size of a session check's answer, or a short list's.
+printf '{"user":"bench","admin":false,"padding":"%s"}\n' "$(head -c 150 /dev/urandom | base64 -w 0)" \
+  > "$webui/bench-small.json"
 
 # login N: logs account N (of the load's, counted from 1) in; prints the
 # cookie ("id=...") and, on standard error, the seconds it took.
@@ -98,20 +108,24 @@ logins_under_load() {
 }
 
 header() {
-  printf '%-6s %-8s %9s %9s %9s %9s %7s   %s\n' conns program 'req/s' 'p50 ms' 'p99 ms' 'mean ms' errors \
-    'ratio to empty CGI: p50 p99 mean'
+  printf '%-6s %-8s %9s %9s %9s %9s %7s   %s\n' conns what 'req/s' 'p50 ms' 'p99 ms' 'mean ms' errors \
+    'x static file: p50 p99 mean'
 }
 
-# table TARGET...: every target at every connection count.
+# table TARGET...: every target at every connection count, json and static
+# first (the 64 KiB file is the class of the range, the JSON file that of
+# every other answer).
 table() {
   header
-  local c target floor line
+  local c target line base json static
   for c in "${connections[@]}"; do
-    floor=
+    json= static=
     for target in "$@"; do
       line=$(run "$target" "$c" "$seconds")
-      [ -z "$floor" ] && floor=$line
-      echo "$c $target $line $floor" | awk '{
+      case "$target" in json) json=$line ;; static) static=$line ;; esac
+      base=$json
+      case "$target" in static | stream) base=$static ;; esac
+      echo "$c $target $line $base" | awk '{
         printf "%-6s %-8s %9d %9.2f %9.2f %9.2f %7d   %.2f %.2f %.2f\n", $1, $2, $3, $4, $5, $6, $7,
           $4 / ($9 > 0 ? $9 : 1), $5 / ($10 > 0 ? $10 : 1), $6 / ($11 > 0 ? $11 : 1) }'
     done
@@ -120,7 +134,7 @@ table() {
   done
 }
 
-echo "load: ${seconds} s a run, every request timed by the client; ratios against the empty CGI program"
+echo "load: ${seconds} s a run, every request timed by the client; ratios to a static file of the same size class"
 echo "== $(grep -c . "$sessions") session records"
 table "${targets[@]}"
 
@@ -132,6 +146,38 @@ flock /tmp/tunora_iphone.user.lock sh -c "cat '$sessions' >> '$work/crowd' && ca
 echo "== $(grep -c . "$sessions") session records"
 table "${crowd_targets[@]}"
 flock /tmp/tunora_iphone.user.lock sh -c "grep -v '^[^:]*:crowd[0-9]*:' '$sessions' > '$work/own'; cat '$work/own' > '$sessions'"
+
+# Slow phones: 64 clients each read a whole song at 16 KiB/s while the
+# session check and a 64 KiB range are measured again, beside the same
+# without them just before. A reader that held a worker would leave the
+# range waiting for one.
+slow_clients=64
+slow_table() {
+  local label=$1 target conns line
+  for target in session stream; do
+    for conns in 1 8; do
+      [ "$target" = stream ] && [ "$conns" = 8 ] && continue
+      line=$(run "$target" "$conns" "$seconds")
+      printf '%s %s %s %s\n' "$label" "$target" "$conns" "$line" >> "$work/slow"
+    done
+  done
+}
+: > "$work/slow"
+slow_table quiet
+python3 "$here/slow_readers.py" "$TUNORA_WEB_URL" "$slow_clients" 16384 "$((seconds * 3 + 4))" \
+  > "$work/slow-read" &
+readers=$!
+sleep 2
+slow_table slow
+wait "$readers"
+read -r _ slow_bytes slow_bad < "$work/slow-read"
+echo "== $slow_clients slow clients reading songs at 16 KiB/s ($((slow_bytes / slow_clients / 1024)) KiB each)"
+printf '%-6s %-8s %12s %12s %14s %14s %7s\n' conns what 'quiet p50' 'quiet p99' 'slow p50' 'slow p99' 'p50 x'
+awk '$1 == "quiet" { q[$2 " " $3] = $0 } $1 == "slow" { s[$2 " " $3] = $0; order[++n] = $2 " " $3 }
+  END { for (i = 1; i <= n; i++) { split(q[order[i]], a, " "); split(s[order[i]], b, " ")
+    printf "%-6s %-8s %12.2f %12.2f %14.2f %14.2f %7.2f\n", a[3], a[2], a[5], a[6], b[5], b[6], b[5] / (a[5] > 0 ? a[5] : 1) } }' \
+  "$work/slow"
+[ "$slow_bad" = 0 ] || echo "slow clients: $slow_bad answers not 200" >> "$work/bad"
 
 # Nothing may be left behind: every session logged in is still there, and
 # every CGI process of this server has ended (those wrk cut off get a few seconds).

@@ -1,8 +1,8 @@
 #!/bin/bash
 # target-bench.sh's measurement, run inside serve.sh (--run) once for each
-# CPU: the session check and a 64 KiB range of a song at 1 and 8
-# connections, each connection with a session of its own, every request
-# timed by timed.lua. Appends "CPU KIND CONNECTIONS requests/s p50 p99 mean"
+# CPU: a small static JSON file (the baseline of the same run), the session
+# check and a 64 KiB range of a song at 1 and 8 connections, each
+# connection with a session of its own, every request timed by timed.lua. Appends "CPU KIND CONNECTIONS requests/s p50 p99 mean"
 # (milliseconds) to the file TUNORA_BENCH_OUT names; fails on any socket
 # error or unexpected status.
 set -euo pipefail
@@ -23,8 +23,11 @@ wait
 cookies=$(cat "$work"/login-* | tr -d '\r' | sed -n 's/^Set-Cookie: \(id=[^;]*\).*/\1/p')
 [ "$(echo "$cookies" | grep -c .)" = 8 ] || { echo "target-measure: not every login worked" >&2; exit 1; }
 export TUNORA_BENCH_COOKIES=$cookies
+webui=$TUNORA_WEB_DOCROOT/3rdparty/Tunora/webUI
+printf '{"user":"bench","admin":false,"padding":"%s"}\n' "$(head -c 150 /dev/urandom | base64 -w 0)" \
+  > "$webui/bench-small.json"
 
-for kind in session stream; do
+for kind in json session stream; do
   want=200
   [ "$kind" = stream ] && want=206
   for connections in 1 8; do

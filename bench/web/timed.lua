@@ -5,9 +5,10 @@
 -- another on one connection and the time from request() to response() is
 -- that request's latency.
 --
--- TUNORA_BENCH_TARGET: empty (the empty C CGI program, the floor), static
---   (a 64 KiB file), session, menu, browse, queue, stream (a 64 KiB range),
---   cover.
+-- TUNORA_BENCH_TARGET: empty (the empty C CGI program, the floor), json (a
+--   small static JSON file), static (a 64 KiB file), session, menu, browse,
+--   search, queue, stream (a 64 KiB range), cover (at size=64, from the
+--   cache after the first).
 -- TUNORA_BENCH_COOKIES: one "id=..." per thread.
 -- TUNORA_BENCH_LOG_DIR: each thread writes "microseconds status" lines to
 --   a file of its own there.
@@ -57,6 +58,8 @@ function init(args)
   local headers = {Cookie = cookie}
   if target == "empty" then
     fixed = wrk.format("GET", api .. "empty.cgi")
+  elseif target == "json" then
+    fixed = wrk.format("GET", api .. "bench-small.json")
   elseif target == "static" then
     fixed = wrk.format("GET", api .. "bench-64k.bin")
   elseif target == "session" then
@@ -65,6 +68,8 @@ function init(args)
     fixed = wrk.format("GET", api .. "menu.cgi?menu=root", headers)
   elseif target == "browse" then
     fixed = wrk.format("GET", api .. "browse.cgi?by=musiclib_music_album", headers)
+  elseif target == "search" then
+    fixed = wrk.format("GET", api .. "search.cgi?q=night", headers)
   elseif target == "queue" then
     fixed = wrk.format("POST", api .. "queue.cgi",
       {Cookie = cookie, Origin = origin, ["Content-Type"] = "application/x-www-form-urlencoded"}, queueBody())
@@ -79,7 +84,7 @@ function request()
   if target == "stream" then
     return wrk.format("GET", api .. "stream.cgi?id=" .. turn, {Cookie = cookie, Range = "bytes=0-65535"})
   end
-  return wrk.format("GET", api .. "getcover.cgi/ebdart/" .. turn .. ".jpg", {Cookie = cookie})
+  return wrk.format("GET", api .. "getcover.cgi/ebdart/" .. turn .. ".jpg?size=64", {Cookie = cookie})
 end
 
 function response(status, headers, body)
