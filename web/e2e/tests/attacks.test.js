@@ -102,9 +102,11 @@ test('a foreign Host is refused, with a matching Origin too', async ({ playwrigh
   expect(answer.headers()['set-cookie']).toBeUndefined();
   expect((await evil.get(`${API}session.cgi`)).status()).toBe(421);
   // A station asks the session check, which refuses the name the same way.
-  const station = await evil.get(`${API}radio/lantern.mp3`);
-  expect(station.status(), 'a station under a foreign Host').toBe(421);
-  expect((await station.json()).error).toBeTruthy();
+  for (const path of ['radio/lantern.mp3', 'radio/now/lantern.mp3']) {
+    const station = await evil.get(`${API}${path}`);
+    expect(station.status(), `${path} under a foreign Host`).toBe(421);
+    expect((await station.json()).error).toBeTruthy();
+  }
   await evil.dispose();
 });
 
