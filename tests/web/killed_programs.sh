@@ -75,7 +75,7 @@ cgi_pids() { ps -o pid=,comm= --ppid "$TUNORA_WEB_SERVER_PID" | awk '$2 ~ /\.cgi
 # once it has run two seconds: one that dies within a second of its
 # start is taken for a program that cannot start, and after three such
 # deaths its slot is given up.
-pool_keeper=$(ps -eo pid=,args= | awk '$2 ~ /multiwatch$/ && $NF ~ /\/session\.cgi$/ { print $1 }')
+pool_keeper=$(tr ' ' '\n' <<< "${TUNORA_WEB_POOL_KEEPERS:-}" | sed -n 's/^session://p')
 [ -n "$pool_keeper" ] || fail "no worker pool serves session.cgi"
 seasoned_workers() { ps -o pid=,etimes= --ppid "$pool_keeper" | awk '$2 >= 2 { print $1 }'; }
 

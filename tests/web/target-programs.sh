@@ -49,9 +49,9 @@ grep -Eq '^cgi\.assign = \("\.cgi" => "[^"]*/qemu-ppc"\)' "$TUNORA_WEB_CONF" ||
   fail "lighttpd does not run the programs through qemu-ppc: $(grep '^cgi.assign' "$TUNORA_WEB_CONF")"
 # Each pool's workers: multiwatch's children, every one the emulator
 # running the target's program.
-for pool in ${TUNORA_WEB_POOLS:-}; do
-  keeper=$(ps -eo pid=,args= | awk -v p="/$pool.cgi" '$2 ~ /multiwatch$/ && substr($NF, length($NF) - length(p) + 1) == p { print $1 }')
-  [ -n "$keeper" ] || fail "no worker pool runs $pool.cgi"
+for entry in ${TUNORA_WEB_POOL_KEEPERS:-}; do
+  pool=${entry%%:*} keeper=${entry#*:}
+  ps -o args= -p "$keeper" | grep -q "multiwatch .*/$pool\.cgi\$" || fail "no worker pool runs $pool.cgi"
   workers=$(ps -o args= --ppid "$keeper")
   [ -n "$workers" ] || fail "the pool of $pool.cgi has no workers"
   while read -r emulator program; do

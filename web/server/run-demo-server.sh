@@ -217,6 +217,7 @@ for name in session menu browse search queue stream getcover rest; do
   [ -x "$programs/web/cgi/$name.cgi" ] && pools+=("$name")
 done
 socket_owner=()
+pool_keepers=()
 if [ -n "$cgi_user" ]; then socket_owner=(-U nobody -G nogroup); fi
 for name in "${pools[@]}"; do
   rm -f "$pool_dir/$name.sock"
@@ -227,6 +228,8 @@ for name in "${pools[@]}"; do
     /usr/bin/multiwatch -f "$workers" -r 3 -t 1000 -s TERM -- $emulator "$programs/web/cgi/$name.cgi" \
     >> "$logs/workers.log" 2>&1 &
   pids+=($!)
+  # spawn-fcgi -n becomes multiwatch, whose children are the workers.
+  pool_keepers+=("$name:$!")
 done
 mkdir -p "$work/nginx"
 radio_mounts=$(printf '%s|' "${mounts[@]}" | sed -e 's/[.]/[.]/g' -e 's/|$//')
@@ -308,7 +311,7 @@ if [ -n "$run" ]; then
     TUNORA_WEB_RADIO_CONFIG=$work/icecast.xml TUNORA_WEB_PER_ADDRESS=$per_address \
     TUNORA_WEB_TARGET=$target TUNORA_WEB_CONF=$work/lighttpd.conf TUNORA_WEB_NATIVE_PROGRAMS=$build/web/cgi \
     TUNORA_WEB_STATE_DIR=$state \
-    TUNORA_WEB_POOLS="${pools[*]}" TUNORA_WEB_POOL_DIR=$pool_dir TUNORA_WEB_WORKERS=$workers \
+    TUNORA_WEB_POOLS="${pools[*]}" TUNORA_WEB_POOL_KEEPERS="${pool_keepers[*]}" TUNORA_WEB_WORKERS=$workers \
     bash -c "$run" || status=$?
   exit "$status"
 fi
