@@ -53,9 +53,11 @@ std::string StatePath() { return StateFolderPath() + "/" + kLoginThrottleFile; }
 
 class StateFile {
  public:
-  // Opened in the state folder and locked; never through a link, never a
-  // file of another user, never one that others may read.
-  StateFile() {
+  // Opened in the state folder and locked (shared for a reader, so the many
+  // checks of app credentials never queue behind each other); never through
+  // a link, never a file of another user, never one that others may read.
+  enum Use { kRead, kChange };
+  explicit StateFile(Use use) : use_(use) {
     int folder = StateFolder();
     if (folder < 0) Refuse();
     file_ = tunora_host::OpenPlainFile(folder, kLoginThrottleFile, O_RDWR | O_CREAT,
@@ -90,7 +92,7 @@ class StateFile {
  private:
   bool Lock() {
     for (;;) {
-      if (flock(file_.fd(), LOCK_EX) == 0) return true;
+      if (flock(file_.fd(), use_ == kRead ? LOCK_SH : LOCK_EX) == 0) return true;
       if (errno != EINTR) return false;
     }
   }
@@ -102,6 +104,7 @@ class StateFile {
     throw HttpError(503, "Logins cannot be checked just now; please try again later.");
   }
 
+  Use use_;
   tunora_host::PlainFile file_;
 };
 
@@ -119,7 +122,7 @@ void Forget(std::map<std::string, Entry>& entries, long now) {
 }
 
 void Change(const std::function<void(std::map<std::string, Entry>&, long)>& change) {
-  StateFile file;
+  StateFile file(StateFile::kChange);
   std::map<std::string, Entry> entries = file.Read();
   long now = static_cast<long>(time(nullptr));
   Forget(entries, now);
@@ -152,13 +155,14 @@ LoginThrottle::LoginThrottle(std::string user, std::string address)
     : user_(std::move(user)), address_(std::move(address)) {}
 
 void LoginThrottle::RequireNotThrottled() const {
+  // Only read: the failures rewrite the file, and forget what is stale then.
+  std::map<std::string, Entry> entries = StateFile(StateFile::kRead).Read();
+  long now = static_cast<long>(time(nullptr));
   long wait = 0;
-  Change([&](std::map<std::string, Entry>& entries, long now) {
-    for (const std::string& key : {AccountKey(user_, address_), AddressKey(address_)}) {
-      auto found = entries.find(key);
-      if (found != entries.end()) wait = std::max(wait, found->second.throttledUntil - now);
-    }
-  });
+  for (const std::string& key : {AccountKey(user_, address_), AddressKey(address_)}) {
+    auto found = entries.find(key);
+    if (found != entries.end()) wait = std::max(wait, found->second.throttledUntil - now);
+  }
   if (wait > 0)
     throw HttpError(429, "Too many failed logins; please wait " + std::to_string(wait) + " seconds.",
                     {"Retry-After: " + std::to_string(wait)});
