@@ -94,3 +94,15 @@ export async function stationTitle(stream) {
 export const appPasswords = () => get('app_passwords.cgi');
 export const createAppPassword = (name) => post('app_passwords.cgi', { name });
 export const revokeAppPassword = (id) => post('app_passwords.cgi', { delete: String(id) });
+
+// What each user keeps about songs (listening.cgi): favourites, ratings,
+// plays, and the lists made of them.
+export const listening = (list, offset = 0, limit = 50) =>
+  get('listening.cgi', { list, offset: String(offset), limit: String(limit) });
+export const songMarks = (id) => get('listening.cgi', { id });
+export const setStar = (id, on) => post('listening.cgi', { id, star: on ? '1' : '0' });
+export const setRating = (id, rating) => post('listening.cgi', { id, rating: String(rating) });
+export const scrobble = (id, what) => post('listening.cgi', { id, scrobble: what });
+
+// A song's lyrics, line by line, each with its start in milliseconds when synced.
+export const lyrics = (id) => get('lyrics.cgi', { id });

@@ -40,6 +40,8 @@ import { playlistOpenScreen } from './views/playlist_open.js';
 import { miniPlayer } from './views/miniplayer.js';
 import { settingsScreen } from './views/settings.js';
 import { appPasswordsScreen } from './views/app_passwords.js';
+import { listeningScreen } from './views/listening.js';
+import { followListening } from './scrobbler.js';
 
 const view = document.getElementById('view');
 const title = document.getElementById('title');
@@ -139,7 +141,8 @@ const routes = [
   [/^#\/queue$/, () => queueScreen({ shell, player })],
   [/^#\/settings$/, () => settingsScreen({ shell, player, user: session.user })],
   [/^#\/app-passwords$/, () => appPasswordsScreen({ shell, api, user: session.user })],
-  [/^#\/player$/, () => nowPlayingScreen({ shell, player })],
+  [/^#\/player$/, () => nowPlayingScreen({ shell, api, player })],
+  [/^#\/listening\/(favourites|recent|most)$/, (list) => listeningScreen({ shell, api, queue, player, menu }, { list })],
   [/^#\/playlist$/, () => playlistScreen({ shell, api })],
   [/^#\/playlists$/, () => playlistsScreen({ shell, api })],
   [/^#\/playlists\/([^?]+)(?:\?(.*))?$/, (value, query) => playlistOpenScreen(
@@ -224,6 +227,7 @@ showState();
 keepQueue(() => (session.user ? session.user.user : null), player);
 bindLockScreen(player);
 followStationTitles(player, api.stationTitle);
+followListening(player, (id, what) => (session.user ? api.scrobble(id, what) : Promise.resolve()));
 // Until the session check at the start has answered, a change of address
 // only waits: the screen it names shows then (without this, a screen asked
 // for meanwhile went to the login, then to the home screen).

@@ -51,14 +51,15 @@ const GLYPHS = {
   key: 'M14.5 13a4.5 4.5 0 1 0-4.2-2.9L4 16.4V20h3.6v-2.2h2.2v-2.2l2-2A4.5 4.5 0 0 0 14.5 13zM16 8h.01',
   gear: 'M12 15a3 3 0 1 0 0-6 3 3 0 0 0 0 6zM12 3v3M12 18v3M3 12h3M18 12h3M5.6 5.6l2.1 2.1M16.3 16.3l2.1 2.1M5.6 18.4l2.1-2.1M16.3 7.7l2.1-2.1',
   star: 'M12 3.5l2.6 5.4 5.9.8-4.3 4.1 1 5.8L12 16.8l-5.2 2.8 1-5.8-4.3-4.1 5.9-.8z',
-  starFilled: 'M12 3.5l2.6 5.4 5.9.8-4.3 4.1 1 5.8L12 16.8l-5.2 2.8 1-5.8-4.3-4.1 5.9-.8z',
   heart: 'M12 20s-7-4.4-7-10a4 4 0 0 1 7-2.6A4 4 0 0 1 19 10c0 5.6-7 10-7 10z',
+  heartFilled: 'M12 20s-7-4.4-7-10a4 4 0 0 1 7-2.6A4 4 0 0 1 19 10c0 5.6-7 10-7 10z',
+  lyrics: 'M4 6h16M4 10h16M4 14h10M17 14v5a2 2 0 1 1-2-2h2',
   clock: 'M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18zM12 7v5l3 2',
   chart: 'M5 20V10M12 20V4M19 20v-7',
 };
 // Dots are drawn as round caps of a zero-length line, so they need a wider pen.
 const WIDE = new Set(['more', 'grip']);
-const FILLED = new Set(['play', 'pause', 'next', 'previous', 'starFilled']);
+const FILLED = new Set(['play', 'pause', 'next', 'previous', 'heartFilled']);
 
 export function glyph(name) {
   const svg = document.createElementNS(SVG_NS, 'svg');

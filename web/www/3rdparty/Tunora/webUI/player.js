@@ -8,7 +8,8 @@
 // Events: "queue" (the entries, the current one or the modes changed),
 // "state" (idle, loading, playing, paused, error; `blocked` says a paused
 // player was refused by the browser and waits for a tap), "time", "problem",
-// "title" (what a live station plays now, `liveTitle`, changed).
+// "title" (what a live station plays now, `liveTitle`, changed), "started"
+// (the current entry loads from its top).
 
 import { webPath } from './addresses.js';
 
@@ -297,6 +298,8 @@ export class Player extends EventTarget {
     }
     this.start = start;
     this.audio.src = url.pathname + url.search;
+    // From its top, a song is listened to anew (repeat one, previous).
+    if (start === 0) this.dispatchEvent(new Event('started'));
     this.dispatchEvent(new Event('time'));
     if (play) {
       this.setState('loading');

@@ -29,7 +29,8 @@ function detailOf(item) {
   return [item.artist, item.album].filter(Boolean).join(' · ');
 }
 
-// `onPlay` plays the row's list from it; `onMore` offers the rest.
+// `onPlay` plays the row's list from it; `onMore` offers the rest. A list
+// may give its own `detail` line (plays, say).
 export function playableRow(item, { onPlay, onMore }) {
   const title = item.title || 'Untitled';
   if (item.available === false) {
@@ -40,7 +41,7 @@ export function playableRow(item, { onPlay, onMore }) {
           h('span', { class: 'row-detail' }, 'Skipped when the list plays'))));
   }
   const timed = item.kind === 'song' && item.duration > 0;
-  const detail = detailOf(item);
+  const detail = item.detail || detailOf(item);
   return h('li', { class: 'row playable', dataset: { id: item.id, kind: item.kind } },
     h('button', { type: 'button', class: 'row-main', onclick: onPlay },
       item.kind === 'song' ? thumb(item.cover) : null,

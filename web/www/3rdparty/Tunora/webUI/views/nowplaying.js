@@ -4,15 +4,20 @@
 
 import { h, glyph, iconButton, formatTime } from '../dom.js';
 import { coverUrl, pixelsFor } from '../addresses.js';
+import { songMarks } from '../song_marks.js';
+import { lyricsPanel } from '../lyrics_panel.js';
 
 const REPEAT_NEXT = { off: 'all', all: 'one', one: 'off' };
 const REPEAT_SAYS = { off: 'Repeat: off', all: 'Repeat: all', one: 'Repeat: this song' };
 
-/** @param {{shell, player}} uses */
-export function nowPlayingScreen({ shell, player }) {
+/** @param {{shell, api, player}} uses */
+export function nowPlayingScreen({ shell, api, player }) {
   shell.setTitle('Now playing');
   const cover = h('img', { class: 'cover', id: 'cover', alt: '', width: 320, height: 320 });
   const frame = h('div', { class: 'cover-frame' }, cover);
+  const marks = songMarks({ api, player, fail: shell.fail });
+  const words = lyricsPanel({ api, player }, cover);
+  frame.append(words.panel);
   const title = h('h2', { class: 'track-title', id: 'track-title' });
   const artist = h('p', { class: 'track-artist', id: 'track-artist' });
   const album = h('p', { class: 'muted track-album', id: 'track-album' });
@@ -91,7 +96,7 @@ export function nowPlayingScreen({ shell, player }) {
         const src = coverSource(item);
         if (cover.getAttribute('src') !== src) cover.src = src;
       }
-      cover.hidden = false;
+      cover.hidden = words.open();
     }
     seek.disabled = !player.duration;
     // A station has no place to seek to and no time to count.
@@ -121,7 +126,9 @@ export function nowPlayingScreen({ shell, player }) {
     h('div', { class: 'track' }, title, liveTitle, artist, album),
     seekBox,
     h('div', { class: 'controls' }, shuffle, previous, playButton, next, repeat),
-    h('a', { class: 'text-button queue-link', href: '#/queue' }, glyph('queue'), 'Queue'));
+    marks.element,
+    h('div', { class: 'player-links' },
+      h('a', { class: 'text-button queue-link', href: '#/queue' }, glyph('queue'), 'Queue'), words.button));
   // The frame has its size once the screen is on the page.
   requestAnimationFrame(drawItem);
   drawItem();
@@ -129,6 +136,8 @@ export function nowPlayingScreen({ shell, player }) {
     name: 'player',
     element,
     leave() {
+      marks.leave();
+      words.leave();
       player.removeEventListener('time', drawTime);
       player.removeEventListener('state', drawState);
       player.removeEventListener('queue', drawItem);
