@@ -65,6 +65,14 @@ test('the heart and the stars on the player are kept by the server and fill the 
   await expect(first.locator('button.row-heart')).toHaveAttribute('aria-pressed', 'false');
   await page.reload();
   await expect(page.locator(`#listening-list > li[data-id="${id}"]`)).toHaveCount(0);
+
+  // Any song row's "More" adds it to the favourites as well.
+  await page.goto('/3rdparty/Tunora/webUI/#/browse/musiclib_music_all');
+  await song.locator('button.more').click();
+  await page.locator('dialog.sheet').getByRole('button', { name: 'Add to favourites', exact: true }).click();
+  await expect(page.locator('#toast')).toContainText('Added to your favourites');
+  await page.goto('/3rdparty/Tunora/webUI/#/listening/favourites');
+  await expect(page.locator('#listening-list > li').first()).toHaveAttribute('data-id', id);
 });
 
 test('a played song shows in Recently played and Most played with its count', async ({ page, baseURL }) => {

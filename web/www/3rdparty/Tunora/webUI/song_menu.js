@@ -1,5 +1,6 @@
 // The choices for one song or a whole list, besides playing it: play it
-// next, add it to the queue, add it to a playlist (a new one too).
+// next, add it to the queue, a song to the favourites, add it to a playlist
+// (a new one too).
 
 import { h } from './dom.js';
 import { openSheet } from './action_sheet.js';
@@ -39,6 +40,15 @@ export function songMenu({ api, queue, notify, fail }) {
     };
   }
 
+  async function addToFavourites(id) {
+    try {
+      await api.setStar(id, true);
+      notify('Added to your favourites');
+    } catch (error) {
+      fail(error);
+    }
+  }
+
   async function choosePlaylist(ids) {
     let answer;
     try {
@@ -62,8 +72,9 @@ export function songMenu({ api, queue, notify, fail }) {
         { label: 'Play next', run: () => queue.playNext(songs) },
         { label: 'Add to queue', run: () => queue.addToQueue(songs) },
       ];
-      // Stations are no playlist entries.
+      // Stations are no playlist entries, nor favourites.
       if (songs.every((id) => !id.startsWith('inetradio_'))) {
+        if (songs.length === 1) choices.push({ label: 'Add to favourites', run: () => addToFavourites(songs[0]) });
         choices.push({ label: 'Add to playlist…', run: () => choosePlaylist(songs) });
       }
       return openSheet(heading, choices);
