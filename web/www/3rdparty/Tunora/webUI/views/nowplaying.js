@@ -126,9 +126,10 @@ export function nowPlayingScreen({ shell, api, player }) {
     h('div', { class: 'track' }, title, liveTitle, artist, album),
     seekBox,
     h('div', { class: 'controls' }, shuffle, previous, playButton, next, repeat),
-    marks.element,
     h('div', { class: 'player-links' },
-      h('a', { class: 'text-button queue-link', href: '#/queue' }, glyph('queue'), 'Queue'), words.button));
+      h('a', { class: 'text-button queue-link', href: '#/queue' }, glyph('queue'), 'Queue'), words.button),
+    // Below the fold on a small phone: the controls come first.
+    marks.element);
   // The frame has its size once the screen is on the page.
   requestAnimationFrame(drawItem);
   drawItem();
