@@ -14,11 +14,16 @@ const test = base.test.extend({
     const problems = [];
     const posts = [];
     const origin = new URL(baseURL).origin;
+    // A POST the page sends as the test ends (a scrobble, say) can no longer
+    // be asked for its headers; those sent before are all checked.
+    let ended = false;
     page.on('request', (request) => {
-      if (request.method() !== 'POST') return;
+      if (ended || request.method() !== 'POST') return;
       posts.push(request.allHeaders().then((headers) => {
         const same = headers.origin === origin && headers['sec-fetch-site'] === 'same-origin';
         if (!same) problems.push(`POST ${request.url()} without same-origin headers`);
+      }, (error) => {
+        if (!ended) problems.push(`POST ${request.url()}: ${error.message}`);
       }));
     });
     page.expectedErrors = [];
@@ -37,6 +42,7 @@ const test = base.test.extend({
     page.on('requestfinished', arrived);
     page.on('requestfailed', arrived);
     await use(page);
+    ended = true;
     await Promise.all(posts);
     expect(problems, 'problems on the page').toEqual([]);
   },
