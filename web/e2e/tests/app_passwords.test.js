@@ -4,6 +4,7 @@
 // by which client, and a revoked one no longer opens anything.
 const { test, expect, screenshot, expectTouchTargets, expectNoSidewaysScroll, login } = require('./support/phone');
 const { demoUser } = require('./support/appliance');
+const { send } = require('./support/loopback');
 
 async function ping(request, user, password, client) {
   const query = new URLSearchParams({ u: user, p: password, c: client, v: '1.16.1', f: 'json' });
@@ -47,7 +48,11 @@ test('an app password is made, shown once with server and user, used by an app, 
   page.once('dialog', (dialog) => dialog.accept());
   await row.locator('button.revoke').click();
   await expect(row).toHaveCount(0);
-  const refused = await ping(page.request, alice.user, password, 'e2e-app');
+  // From an address of its own: the failure counts in the login throttle,
+  // which the later scenarios' logins from 127.0.0.1 must not meet.
+  const query = new URLSearchParams({ u: alice.user, p: password, c: 'e2e-app', v: '1.16.1', f: 'json' });
+  const answer = await send(`/rest/ping.view?${query}`, { from: '127.0.0.31' });
+  const refused = JSON.parse(answer.body.toString())['subsonic-response'];
   expect([refused.status, refused.error && refused.error.code]).toEqual(['failed', 40]);
 });
 
