@@ -8,6 +8,7 @@ const fs = require('fs');
 const { test, expect, request: playwrightRequest } = require('@playwright/test');
 const { demoUser, songFile, seekOffset } = require('./support/appliance');
 const { schemaErrors, parseXml, xmlDifferences } = require('./support/opensubsonic');
+const { send } = require('./support/loopback');
 
 const base = process.env.TUNORA_WEB_URL;
 const webUI = `${base}/3rdparty/Tunora/webUI/`;
@@ -65,14 +66,23 @@ async function checkedClient(auth, problems) {
 }
 
 // A raw call with the given parameters (credentials included): the answer's
-// "subsonic-response" in JSON.
-async function call(endpoint, params) {
+// "subsonic-response" in JSON. With `from`, sent from that loopback address.
+async function call(endpoint, params, from) {
   const url = new URL(`${base}/rest/${endpoint}`);
   for (const [name, value] of Object.entries({ v: '1.16.1', c: 'tunora-test', f: 'json', ...params }))
     for (const one of [].concat(value)) url.searchParams.append(name, String(one));
+  if (from) {
+    const answer = await send(url.pathname + url.search, { from, maxBytes: 1 << 20 });
+    return JSON.parse(answer.body.toString())['subsonic-response'];
+  }
   const answer = await fetch(url);
   return (await answer.json())['subsonic-response'];
 }
+
+// Wrong credentials count in the login throttle of their address, as the
+// page's failed logins do: sent from an address of their own, so the
+// scenarios after this one still log alice in from 127.0.0.1.
+const GUESSER = '127.0.0.9';
 
 function tokenOf(user, password) {
   const s = crypto.randomBytes(6).toString('hex');
@@ -280,12 +290,12 @@ test.describe('the REST API for music apps', () => {
       ['missing type', 'getAlbumList2', key, 10],
       ['no credentials', 'ping', {}, 10],
       ['user without secret', 'ping', { u: alice.user }, 10],
-      ['wrong password', 'ping', { u: alice.user, p: 'not-it' }, 40],
-      ['wrong token', 'ping', { ...tokenOf(alice.user, 'not-it') }, 40],
-      ['the appliance password', 'ping', { u: alice.user, p: alice.password }, 40],
-      ['the appliance password as a token', 'ping', tokenOf(alice.user, alice.password), 40],
-      ['a revoked app password', 'ping', { u: alice.user, p: revoked.password }, 40],
-      ['a revoked apiKey', 'ping', { apiKey: revoked.password }, 44],
+      ['wrong password', 'ping', { u: alice.user, p: 'not-it' }, 40, GUESSER],
+      ['wrong token', 'ping', { ...tokenOf(alice.user, 'not-it') }, 40, GUESSER],
+      ['the appliance password', 'ping', { u: alice.user, p: alice.password }, 40, GUESSER],
+      ['the appliance password as a token', 'ping', tokenOf(alice.user, alice.password), 40, GUESSER],
+      ['a revoked app password', 'ping', { u: alice.user, p: revoked.password }, 40, GUESSER],
+      ['a revoked apiKey', 'ping', { apiKey: revoked.password }, 44, GUESSER],
       ['apiKey beside u', 'ping', { ...key, u: alice.user }, 43],
       ['a newer protocol', 'ping', { ...key, v: '1.17.0' }, 30],
       ['an older major protocol', 'ping', { ...key, v: '0.9.0' }, 20],
@@ -319,8 +329,8 @@ test.describe('the REST API for music apps', () => {
       ['... deleted', 'deletePlaylist', { ...bobKey, id: sharedPlaylist }, 50],
     ];
     const wrong = [];
-    for (const [name, endpoint, params, code] of cases) {
-      const answer = await call(endpoint, params);
+    for (const [name, endpoint, params, code, from] of cases) {
+      const answer = await call(endpoint, params, from);
       const got = answer.status === 'failed' ? answer.error.code : 'ok';
       if (got !== code) wrong.push(`${name}: ${got} for ${code}`);
       for (const error of await schemaErrors('ping', { 'subsonic-response': answer })) wrong.push(`${name}: ${error}`);
