@@ -3,8 +3,9 @@
 # and its tests, the AddressSanitizer + UndefinedBehaviorSanitizer build and
 # its tests, then the stages of scripts/test.d in name order: the bounded
 # fuzz runs, the powerpc build under qemu-user, the quick benchmarks, the
-# kill stage (sessions while CGI programs are SIGKILLed) and the phone page
-# in a browser. Installs what it needs (Debian 12, as root).
+# kill stage (sessions while CGI programs and pool workers are SIGKILLed),
+# the session cookie over TLS, and the phone page and the REST API in a
+# browser on both CPUs. Installs what it needs (Debian 12, as root).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
