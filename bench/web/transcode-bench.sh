@@ -8,11 +8,14 @@ set -euo pipefail
 build=build/release
 ppc=build/ppc
 runs=5
+# Under emulation the encoder runs at about real time: the quick run (the
+# test command's) transcodes a 10-second song there.
+ppc_seconds=180
 while [ $# -gt 0 ]; do
   case "$1" in
     --build-dir) build=$2; shift 2 ;;
     --ppc-dir) ppc=$2; shift 2 ;;
-    --quick) runs=1; shift ;;
+    --quick) runs=1; ppc_seconds=10; shift ;;
     *) echo "transcode-bench: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -20,5 +23,5 @@ echo "native ($(uname -m)):"
 "$build/web/cgi/transcode_bench" "$runs"
 if [ -x "$ppc/web/cgi/transcode_bench" ]; then
   echo "powerpc under qemu-user:"
-  qemu-ppc -L /usr/powerpc-linux-gnu "$ppc/web/cgi/transcode_bench" "$runs"
+  qemu-ppc -L /usr/powerpc-linux-gnu "$ppc/web/cgi/transcode_bench" "$runs" "$ppc_seconds"
 fi
