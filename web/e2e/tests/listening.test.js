@@ -49,8 +49,12 @@ test('the heart and the stars on the player are kept by the server and fill the 
   await page.keyboard.press('ArrowRight');
   await expect(page.getByRole('radio', { name: '5 stars' })).toBeChecked();
   await page.getByRole('radio', { name: 'No rating' }).check();
-  const state = await (await page.request.get(`/3rdparty/Tunora/webUI/listening.cgi?id=${encodeURIComponent(id)}`)).json();
-  expect([state.starred, state.rating]).toEqual([true, 0]);
+  // The page sends each change as it is made: read the server once it has it.
+  const marks = async () => {
+    const state = await (await page.request.get(`/3rdparty/Tunora/webUI/listening.cgi?id=${encodeURIComponent(id)}`)).json();
+    return [state.starred, state.rating];
+  };
+  await expect.poll(marks).toEqual([true, 0]);
 
   await page.goto('/3rdparty/Tunora/webUI/#/');
   await page.locator('#open-favourites').click();
