@@ -41,9 +41,19 @@ export function songMarks({ api, player, fail }) {
     plays.textContent = playsText(marks.plays);
   }
 
-  async function change(run) {
+  // Changes go to the server one after another, in the order they were
+  // made: two at once could be applied the other way round (a rating taken
+  // back before the one it takes back lands) and the last answer drawn
+  // would not be the last change.
+  let changing = Promise.resolve();
+  function change(run) {
     const item = player.current;
-    if (!item) return;
+    if (!item) return changing;
+    changing = changing.then(() => send(item, run));
+    return changing;
+  }
+
+  async function send(item, run) {
     try {
       const answer = await run(item.id);
       if (player.current && player.current.key === item.key) {
