@@ -21,9 +21,10 @@ const test = base.test.extend({
       if (ended || request.method() !== 'POST') return;
       posts.push(request.allHeaders().then((headers) => {
         const same = headers.origin === origin && headers['sec-fetch-site'] === 'same-origin';
-        // A POST cut off as the page closes shows only its provisional
-        // headers, without any Sec-Fetch-Site: nothing to judge it by.
-        const cutOff = ended && !('sec-fetch-site' in headers);
+        // Chromium sends Sec-Fetch-Site with every request to this server: a
+        // POST without it was cut off (a reload, a logout, the page closing)
+        // and shows only its provisional headers, nothing to judge it by.
+        const cutOff = !('sec-fetch-site' in headers);
         if (!same && !cutOff) problems.push(`POST ${request.url()} without same-origin headers`);
       }, (error) => {
         if (!ended) problems.push(`POST ${request.url()}: ${error.message}`);
