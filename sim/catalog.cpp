@@ -113,9 +113,9 @@ std::string Phrase(const std::string& folded) { return "\"" + folded + "\""; }
 
 }  // namespace
 
-CatalogPage<ListedSong> CatalogSongs(const CatalogScope& scope, uint32_t offset, uint32_t limit) {
+CatalogPage<CatalogSong> CatalogSongs(const CatalogScope& scope, uint32_t offset, uint32_t limit) {
   Database db(true);
-  CatalogPage<ListedSong> page;
+  CatalogPage<CatalogSong> page;
   page.total = SongCount(db, scope);
   // Titles sort as their first three characters do: the runs of titles before
   // the page are skipped by their counts, and the index is walked from the
@@ -145,14 +145,14 @@ CatalogPage<ListedSong> CatalogSongs(const CatalogScope& scope, uint32_t offset,
   return page;
 }
 
-CatalogPage<ListedSong> CatalogSongsOf(const CatalogScope& scope, SongField field, const std::string& value,
-                                       const std::string& owner, uint32_t offset, uint32_t limit) {
+CatalogPage<CatalogSong> CatalogSongsOf(const CatalogScope& scope, SongField field, const std::string& value,
+                                        const std::string& owner, uint32_t offset, uint32_t limit) {
   Database db(true);
   // A folder belongs to one library: the shared one or the scope's personal one.
   std::string where = field == SongField::kFolder
                           ? Sql({kInScope, " AND songs.library = ?3 AND songs.folder = ?2"})
                           : Sql({kInScope, " AND ", ColumnOf(field), " = ?2"});
-  CatalogPage<ListedSong> page;
+  CatalogPage<CatalogSong> page;
   Statement total(db, ("SELECT COUNT(*) FROM songs WHERE " + where).c_str());
   total.Bind(1, scope.personalOwner).Bind(2, value);
   if (field == SongField::kFolder) total.Bind(3, owner);
@@ -204,9 +204,9 @@ CatalogPage<SongGroup> CatalogLatestAlbums(const CatalogScope& scope, uint32_t o
   return page;
 }
 
-CatalogPage<ListedSong> CatalogRandomSongs(const CatalogScope& scope, uint32_t count) {
+CatalogPage<CatalogSong> CatalogRandomSongs(const CatalogScope& scope, uint32_t count) {
   Database db(true);
-  CatalogPage<ListedSong> page;
+  CatalogPage<CatalogSong> page;
   page.total = SongCount(db, scope);
   std::mt19937_64 random(std::random_device{}());
   // A library no larger than the draw is the draw, shuffled.

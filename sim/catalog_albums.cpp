@@ -237,8 +237,8 @@ std::vector<CatalogAlbum> CatalogAlbumsNamed(const CatalogScope& scope, const st
   return AlbumRange(db, scope, kByName, After(name), Beyond(name), false, 0, 1000).rows;
 }
 
-std::vector<ListedSong> CatalogAlbumSongs(const CatalogScope& scope, const std::string& name,
-                                          const std::string& artist) {
+std::vector<CatalogSong> CatalogAlbumSongs(const CatalogScope& scope, const std::string& name,
+                                           const std::string& artist) {
   Database db(true);
   Statement query(db,
                   (std::string("SELECT ") + kListedColumns +
@@ -246,7 +246,7 @@ std::vector<ListedSong> CatalogAlbumSongs(const CatalogScope& scope, const std::
                    "ORDER BY songs.track, songs.title, songs.library, songs.id")
                       .c_str());
   query.Bind(1, scope.personalOwner).Bind(2, name).Bind(3, artist);
-  std::vector<ListedSong> songs;
+  std::vector<CatalogSong> songs;
   while (query.Step()) songs.push_back(Listed(query));
   return songs;
 }
@@ -331,7 +331,7 @@ std::vector<CatalogGenre> CatalogSongGenres(const CatalogScope& scope) {
   return genres;
 }
 
-std::optional<ListedSong> CatalogFindSong(const CatalogScope& scope, const std::string& owner, uint32_t id) {
+std::optional<CatalogSong> CatalogFindSong(const CatalogScope& scope, const std::string& owner, uint32_t id) {
   if (!owner.empty() && owner != scope.personalOwner) return std::nullopt;
   Database db(true);
   Statement query(

@@ -6,8 +6,8 @@ const char kListedColumns[] =
     "songs.library, songs.id, songs.title, songs.artist, songs.album, songs.genre, songs.composer, "
     "songs.folder, songs.duration, songs.track, songs.year, songs.bitrate, songs.file_size, songs.added";
 
-ListedSong Listed(const Statement& row, int first) {
-  ListedSong song;
+CatalogSong Listed(const Statement& row, int first) {
+  CatalogSong song;
   song.owner = row.Text(first);
   song.id = static_cast<uint32_t>(row.Int(first + 1));
   song.title = row.Text(first + 2);

@@ -8,11 +8,11 @@
 
 namespace tunora_sim::detail {
 
-// The columns of songs a ListedSong is read from, in its order.
+// The columns of songs a CatalogSong is read from, in its order.
 extern const char kListedColumns[];
 
 // The song whose columns start at first.
-ListedSong Listed(const Statement& row, int first = 0);
+CatalogSong Listed(const Statement& row, int first = 0);
 
 }  // namespace tunora_sim::detail
 

@@ -1,6 +1,7 @@
 // The web front end's catalogue reads (web/cgi/catalog/music_catalog.h)
 // answered by the stand-in: its admin interface reads the same database the
-// platform's music services answer from.
+// platform's music services answer from, in the same records
+// (host/catalog_records.h).
 #include "web/cgi/catalog/music_catalog.h"
 
 #include <json/reader.h>
@@ -12,139 +13,6 @@
 #include "tunora_sim/admin.h"
 
 namespace tunora_web {
-namespace {
-
-tunora_sim::CatalogScope SimScope(const CatalogScope& scope) {
-  tunora_sim::CatalogScope sim;
-  sim.personalOwner = scope.personalOwner;
-  return sim;
-}
-
-tunora_sim::SongField SimField(SongField field) {
-  switch (field) {
-    case SongField::kAlbum:
-      return tunora_sim::SongField::kAlbum;
-    case SongField::kArtist:
-      return tunora_sim::SongField::kArtist;
-    case SongField::kComposer:
-      return tunora_sim::SongField::kComposer;
-    case SongField::kGenre:
-      return tunora_sim::SongField::kGenre;
-    case SongField::kFolder:
-      return tunora_sim::SongField::kFolder;
-  }
-  return tunora_sim::SongField::kAlbum;
-}
-
-CatalogSong Song(const tunora_sim::ListedSong& listed) {
-  CatalogSong song;
-  song.owner = listed.owner;
-  song.id = listed.id;
-  song.title = listed.title;
-  song.artist = listed.artist;
-  song.album = listed.album;
-  song.genre = listed.genre;
-  song.composer = listed.composer;
-  song.folder = listed.folder;
-  song.duration = listed.duration;
-  song.track = listed.track;
-  song.year = listed.year;
-  song.bitrate = listed.bitrate;
-  song.fileSize = listed.fileSize;
-  song.added = listed.added;
-  return song;
-}
-
-CatalogAlbum Album(const tunora_sim::CatalogAlbum& listed) {
-  CatalogAlbum album;
-  album.name = listed.name;
-  album.artist = listed.artist;
-  album.songs = listed.songs;
-  album.duration = listed.duration;
-  album.year = listed.year;
-  album.genre = listed.genre;
-  album.newest = listed.newest;
-  album.coverOwner = listed.coverOwner;
-  album.coverId = listed.coverId;
-  return album;
-}
-
-CatalogArtist Artist(const tunora_sim::CatalogArtist& listed) {
-  CatalogArtist artist;
-  artist.name = listed.name;
-  artist.songs = listed.songs;
-  artist.albums = listed.albums;
-  return artist;
-}
-
-CatalogGenre Genre(const tunora_sim::CatalogGenre& listed) {
-  CatalogGenre genre;
-  genre.name = listed.name;
-  genre.songs = listed.songs;
-  genre.albums = listed.albums;
-  return genre;
-}
-
-tunora_sim::AlbumOrder SimOrder(AlbumOrder order) {
-  switch (order) {
-    case AlbumOrder::kByName:
-      return tunora_sim::AlbumOrder::kByName;
-    case AlbumOrder::kByArtist:
-      return tunora_sim::AlbumOrder::kByArtist;
-    case AlbumOrder::kNewest:
-      return tunora_sim::AlbumOrder::kNewest;
-    case AlbumOrder::kRandom:
-      return tunora_sim::AlbumOrder::kRandom;
-    case AlbumOrder::kByYear:
-      return tunora_sim::AlbumOrder::kByYear;
-    case AlbumOrder::kByGenre:
-      return tunora_sim::AlbumOrder::kByGenre;
-  }
-  return tunora_sim::AlbumOrder::kByName;
-}
-
-// Each row of a stand-in list in the front end's form.
-template <typename Row, typename SimRow>
-std::vector<Row> Each(const std::vector<SimRow>& rows, Row (*convert)(const SimRow&)) {
-  std::vector<Row> converted;
-  converted.reserve(rows.size());
-  for (const SimRow& row : rows) converted.push_back(convert(row));
-  return converted;
-}
-
-template <typename Row, typename SimRow>
-std::optional<Row> Maybe(const std::optional<SimRow>& row, Row (*convert)(const SimRow&)) {
-  if (!row) return std::nullopt;
-  return convert(*row);
-}
-
-SongGroup Group(const tunora_sim::SongGroup& listed) {
-  SongGroup group;
-  group.value = listed.value;
-  group.owner = listed.owner;
-  group.count = listed.count;
-  group.coverOwner = listed.coverOwner;
-  group.coverId = listed.coverId;
-  return group;
-}
-
-std::vector<CatalogSong> Songs(const std::vector<tunora_sim::ListedSong>& rows) { return Each(rows, Song); }
-
-std::vector<SongGroup> Groups(const std::vector<tunora_sim::SongGroup>& rows) { return Each(rows, Group); }
-
-std::vector<CatalogAlbum> Albums(const std::vector<tunora_sim::CatalogAlbum>& rows) {
-  return Each(rows, Album);
-}
-
-CatalogPage<CatalogSong> SongPage(const tunora_sim::CatalogPage<tunora_sim::ListedSong>& page) {
-  return {page.total, Songs(page.rows)};
-}
-
-CatalogPage<SongGroup> GroupPage(const tunora_sim::CatalogPage<tunora_sim::SongGroup>& page) {
-  return {page.total, Groups(page.rows)};
-}
-
-}  // namespace
 
 CatalogScope CatalogScopeOf(const std::string& user) {
   CatalogScope scope;
@@ -154,76 +22,68 @@ CatalogScope CatalogScopeOf(const std::string& user) {
 }
 
 CatalogPage<CatalogSong> CatalogSongs(const CatalogScope& scope, uint32_t offset, uint32_t limit) {
-  return SongPage(tunora_sim::CatalogSongs(SimScope(scope), offset, limit));
+  return tunora_sim::CatalogSongs(scope, offset, limit);
 }
 
 CatalogPage<CatalogSong> CatalogSongsOf(const CatalogScope& scope, SongField field, const std::string& value,
                                         const std::string& owner, uint32_t offset, uint32_t limit) {
-  return SongPage(tunora_sim::CatalogSongsOf(SimScope(scope), SimField(field), value, owner, offset, limit));
+  return tunora_sim::CatalogSongsOf(scope, field, value, owner, offset, limit);
 }
 
 CatalogPage<SongGroup> CatalogGroups(const CatalogScope& scope, SongField field, uint32_t offset,
                                      uint32_t limit) {
-  return GroupPage(tunora_sim::CatalogGroups(SimScope(scope), SimField(field), offset, limit));
+  return tunora_sim::CatalogGroups(scope, field, offset, limit);
 }
 
 CatalogPage<SongGroup> CatalogLatestAlbums(const CatalogScope& scope, uint32_t offset, uint32_t limit) {
-  return GroupPage(tunora_sim::CatalogLatestAlbums(SimScope(scope), offset, limit));
+  return tunora_sim::CatalogLatestAlbums(scope, offset, limit);
 }
 
 CatalogPage<CatalogSong> CatalogRandomSongs(const CatalogScope& scope, uint32_t count) {
-  return SongPage(tunora_sim::CatalogRandomSongs(SimScope(scope), count));
+  return tunora_sim::CatalogRandomSongs(scope, count);
 }
 
 CatalogMatches SearchCatalog(const CatalogScope& scope, const std::string& text, uint32_t limit) {
-  tunora_sim::CatalogMatches found = tunora_sim::SearchCatalog(SimScope(scope), text, limit);
-  return {Songs(found.songs), Groups(found.albums), Groups(found.artists)};
+  return tunora_sim::SearchCatalog(scope, text, limit);
 }
 
 std::optional<CatalogSong> CatalogFindSong(const CatalogScope& scope, const std::string& owner, uint32_t id) {
-  return Maybe(tunora_sim::CatalogFindSong(SimScope(scope), owner, id), Song);
+  return tunora_sim::CatalogFindSong(scope, owner, id);
 }
 
 CatalogPage<CatalogAlbum> CatalogAlbums(const CatalogScope& scope, const AlbumQuery& query, uint32_t offset,
                                         uint32_t limit) {
-  tunora_sim::AlbumQuery sim;
-  sim.order = SimOrder(query.order);
-  sim.fromYear = query.fromYear;
-  sim.toYear = query.toYear;
-  sim.genre = query.genre;
-  tunora_sim::CatalogPage<tunora_sim::CatalogAlbum> page =
-      tunora_sim::CatalogAlbums(SimScope(scope), sim, offset, limit);
-  return {page.total, Albums(page.rows)};
+  return tunora_sim::CatalogAlbums(scope, query, offset, limit);
 }
 
 std::optional<CatalogAlbum> CatalogFindAlbum(const CatalogScope& scope, const std::string& name,
                                              const std::string& artist) {
-  return Maybe(tunora_sim::CatalogFindAlbum(SimScope(scope), name, artist), Album);
+  return tunora_sim::CatalogFindAlbum(scope, name, artist);
 }
 
 std::vector<CatalogAlbum> CatalogAlbumsNamed(const CatalogScope& scope, const std::string& name) {
-  return Albums(tunora_sim::CatalogAlbumsNamed(SimScope(scope), name));
+  return tunora_sim::CatalogAlbumsNamed(scope, name);
 }
 
 std::vector<CatalogSong> CatalogAlbumSongs(const CatalogScope& scope, const std::string& name,
                                            const std::string& artist) {
-  return Songs(tunora_sim::CatalogAlbumSongs(SimScope(scope), name, artist));
+  return tunora_sim::CatalogAlbumSongs(scope, name, artist);
 }
 
 std::vector<CatalogArtist> CatalogArtists(const CatalogScope& scope) {
-  return Each(tunora_sim::CatalogArtists(SimScope(scope)), Artist);
+  return tunora_sim::CatalogArtists(scope);
 }
 
 std::optional<CatalogArtist> CatalogFindArtist(const CatalogScope& scope, const std::string& name) {
-  return Maybe(tunora_sim::CatalogFindArtist(SimScope(scope), name), Artist);
+  return tunora_sim::CatalogFindArtist(scope, name);
 }
 
 std::vector<CatalogAlbum> CatalogArtistAlbums(const CatalogScope& scope, const std::string& artist) {
-  return Albums(tunora_sim::CatalogArtistAlbums(SimScope(scope), artist));
+  return tunora_sim::CatalogArtistAlbums(scope, artist);
 }
 
 std::vector<CatalogGenre> CatalogSongGenres(const CatalogScope& scope) {
-  return Each(tunora_sim::CatalogSongGenres(SimScope(scope)), Genre);
+  return tunora_sim::CatalogSongGenres(scope);
 }
 
 std::optional<CatalogUser> CatalogFindUser(const std::string& name) {

@@ -13,9 +13,9 @@ namespace {
 
 class Catalog : public SimTest {};
 
-std::vector<std::string> Titles(const std::vector<tunora_sim::ListedSong>& songs) {
+std::vector<std::string> Titles(const std::vector<tunora_sim::CatalogSong>& songs) {
   std::vector<std::string> titles;
-  for (const tunora_sim::ListedSong& song : songs) titles.push_back(song.title);
+  for (const tunora_sim::CatalogSong& song : songs) titles.push_back(song.title);
   return titles;
 }
 
@@ -50,7 +50,7 @@ TEST(CatalogUpgrade, AnOlderDatabaseGainsTheCatalogueWithItsSongs) {
 
   tunora_sim::Initialize(root);
   tunora_sim::CatalogScope shared;
-  tunora_sim::CatalogPage<tunora_sim::ListedSong> all = tunora_sim::CatalogSongs(shared, 0, 10);
+  tunora_sim::CatalogPage<tunora_sim::CatalogSong> all = tunora_sim::CatalogSongs(shared, 0, 10);
   EXPECT_EQ(all.total, 3u);
   EXPECT_EQ(Titles(all.rows), (std::vector<std::string>{"Autumn", "Winter", "Été"}));
   EXPECT_EQ(Values(tunora_sim::CatalogGroups(shared, tunora_sim::SongField::kArtist, 0, 10).rows),
@@ -119,16 +119,17 @@ TEST_F(Catalog, PagesByTitleAddUpToTheWholeListAcrossLibraries) {
   tunora_sim::AddSongs(songs);
   for (const tunora_sim::CatalogScope& scope :
        {tunora_sim::CatalogScope{}, tunora_sim::CatalogScope{"dora"}}) {
-    tunora_sim::CatalogPage<tunora_sim::ListedSong> whole = tunora_sim::CatalogSongs(scope, 0, 100);
+    tunora_sim::CatalogPage<tunora_sim::CatalogSong> whole = tunora_sim::CatalogSongs(scope, 0, 100);
     ASSERT_EQ(whole.rows.size(), whole.total);
     std::vector<std::string> titles = Titles(whole.rows);
     ASSERT_TRUE(std::is_sorted(titles.begin(), titles.end()));
     for (uint32_t limit = 1; limit <= 5; ++limit) {
       std::vector<std::string> joined;
       for (uint32_t offset = 0; offset <= whole.total; offset += limit) {
-        tunora_sim::CatalogPage<tunora_sim::ListedSong> page = tunora_sim::CatalogSongs(scope, offset, limit);
+        tunora_sim::CatalogPage<tunora_sim::CatalogSong> page =
+            tunora_sim::CatalogSongs(scope, offset, limit);
         EXPECT_EQ(page.total, whole.total);
-        for (const tunora_sim::ListedSong& song : page.rows) joined.push_back(song.title);
+        for (const tunora_sim::CatalogSong& song : page.rows) joined.push_back(song.title);
       }
       EXPECT_EQ(joined, titles) << "pages of " << limit << " for '" << scope.personalOwner << "'";
     }

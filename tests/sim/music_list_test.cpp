@@ -45,7 +45,7 @@ class MusicListTest : public SimTest {
   uid_t aliceUid_ = 0;
 };
 
-TEST_F(MusicListTest, ReturnsTheListedSongsThatExist) {
+TEST_F(MusicListTest, ReturnsTheCatalogSongsThatExist) {
   _PLAYLIST_REC* list = nullptr;
   ASSERT_EQ(VANOMusicListGetByID("actual_shared", aliceUid_, &list, "3, 1,,99  x 3"), 0);
   ASSERT_NE(list, nullptr);

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "host/catalog_records.h"
+
 namespace tunora_sim {
 
 // Environment variable naming the simulator root, and its default.
@@ -90,45 +92,23 @@ std::vector<SongSpec> ListSongs(const std::string& owner);  // owner "" = shared
 // few indexed queries, so a page costs about the same in a library of ten
 // songs and of a hundred thousand; counts, grouping and order come from the
 // database.
-struct CatalogScope {
-  std::string personalOwner;  // "" lists the shared library only
-};
-
-struct ListedSong {
-  std::string owner;  // "" for a shared song, else the personal library's user
-  uint32_t id = 0;
-  std::string title, artist, album, genre, composer;
-  std::string folder;  // below its library's folder; "" for a file at its top
-  uint32_t duration = 0, track = 0;
-  uint32_t year = 0, bitrate = 0;  // bitrate in kbit/s
-  int64_t fileSize = 0;
-  int64_t added = 0;  // the file's modification time when it was added
-};
-
-// The fields songs are grouped by. A folder group is one folder of one
-// library: its owner says which.
-enum class SongField { kAlbum, kArtist, kComposer, kGenre, kFolder };
-
-struct SongGroup {
-  std::string value;  // the field's text, "" for songs without one
-  std::string owner;  // kFolder only
-  uint32_t count = 0;
-  // One song of the group (the lowest id of the first library holding one), for its cover.
-  std::string coverOwner;
-  uint32_t coverId = 0;
-};
-
-template <typename Row>
-struct CatalogPage {
-  uint64_t total = 0;  // rows in the whole list
-  std::vector<Row> rows;
-};
+using tunora_host::AlbumOrder;
+using tunora_host::AlbumQuery;
+using tunora_host::CatalogAlbum;
+using tunora_host::CatalogArtist;
+using tunora_host::CatalogGenre;
+using tunora_host::CatalogMatches;
+using tunora_host::CatalogPage;
+using tunora_host::CatalogScope;
+using tunora_host::CatalogSong;
+using tunora_host::SongField;
+using tunora_host::SongGroup;
 
 // Every song, by title, artist, library and id.
-CatalogPage<ListedSong> CatalogSongs(const CatalogScope& scope, uint32_t offset, uint32_t limit);
+CatalogPage<CatalogSong> CatalogSongs(const CatalogScope& scope, uint32_t offset, uint32_t limit);
 // The songs of one group (owner: kFolder only), by album, track, title.
-CatalogPage<ListedSong> CatalogSongsOf(const CatalogScope& scope, SongField field, const std::string& value,
-                                       const std::string& owner, uint32_t offset, uint32_t limit);
+CatalogPage<CatalogSong> CatalogSongsOf(const CatalogScope& scope, SongField field, const std::string& value,
+                                        const std::string& owner, uint32_t offset, uint32_t limit);
 // The groups of a field, by value (folders: personal ones first).
 CatalogPage<SongGroup> CatalogGroups(const CatalogScope& scope, SongField field, uint32_t offset,
                                      uint32_t limit);
@@ -136,40 +116,13 @@ CatalogPage<SongGroup> CatalogGroups(const CatalogScope& scope, SongField field,
 // it was added), newest first.
 CatalogPage<SongGroup> CatalogLatestAlbums(const CatalogScope& scope, uint32_t offset, uint32_t limit);
 // Up to count different songs drawn at random; total is the number of songs.
-CatalogPage<ListedSong> CatalogRandomSongs(const CatalogScope& scope, uint32_t count);
+CatalogPage<CatalogSong> CatalogRandomSongs(const CatalogScope& scope, uint32_t count);
 
-struct CatalogMatches {
-  std::vector<ListedSong> songs;   // text in title, artist, album or composer; by title
-  std::vector<SongGroup> albums;   // text in the album's name; by name
-  std::vector<SongGroup> artists;  // text in the artist's name; by name
-};
 // Case- and accent-insensitive substring search, at most limit rows a list.
 // Text without a letter or digit matches nothing.
 CatalogMatches SearchCatalog(const CatalogScope& scope, const std::string& text, uint32_t limit);
 
 // --- the catalogue as albums and artists ----------------------------------
-
-// An album is the songs of one album name by one artist (the songs carry no
-// album artist): a compilation is an album per artist. Names are compared as
-// stored.
-struct CatalogAlbum {
-  std::string name, artist;
-  uint32_t songs = 0;
-  uint32_t duration = 0;   // seconds, all its songs
-  uint32_t year = 0;       // the latest year of its songs
-  std::string genre;       // the genre of its first song
-  int64_t newest = 0;      // its newest song's arrival
-  std::string coverOwner;  // its first song (shared ones first, then by id), for the cover
-  uint32_t coverId = 0;
-};
-
-enum class AlbumOrder { kByName, kByArtist, kNewest, kRandom, kByYear, kByGenre };
-
-struct AlbumQuery {
-  AlbumOrder order = AlbumOrder::kByName;
-  uint32_t fromYear = 0, toYear = 0;  // kByYear; from above to lists the newest first
-  std::string genre;                  // kByGenre
-};
 
 // A page of albums. kRandom draws limit different albums (offset unused).
 CatalogPage<CatalogAlbum> CatalogAlbums(const CatalogScope& scope, const AlbumQuery& query, uint32_t offset,
@@ -179,28 +132,20 @@ std::optional<CatalogAlbum> CatalogFindAlbum(const CatalogScope& scope, const st
 // The albums of one name (one per artist), by artist.
 std::vector<CatalogAlbum> CatalogAlbumsNamed(const CatalogScope& scope, const std::string& name);
 // An album's songs by track, title, library and id.
-std::vector<ListedSong> CatalogAlbumSongs(const CatalogScope& scope, const std::string& name,
-                                          const std::string& artist);
+std::vector<CatalogSong> CatalogAlbumSongs(const CatalogScope& scope, const std::string& name,
+                                           const std::string& artist);
 
-struct CatalogArtist {
-  std::string name;
-  uint32_t songs = 0, albums = 0;
-};
 // Every artist by name, with its numbers of songs and albums.
 std::vector<CatalogArtist> CatalogArtists(const CatalogScope& scope);
 std::optional<CatalogArtist> CatalogFindArtist(const CatalogScope& scope, const std::string& name);
 // An artist's albums, by name.
 std::vector<CatalogAlbum> CatalogArtistAlbums(const CatalogScope& scope, const std::string& artist);
 
-struct CatalogGenre {
-  std::string name;
-  uint32_t songs = 0, albums = 0;
-};
 std::vector<CatalogGenre> CatalogSongGenres(const CatalogScope& scope);
 
 // One song of the scope by its library ("" shared, else the personal
 // library's owner) and id; nothing when the scope does not hold it.
-std::optional<ListedSong> CatalogFindSong(const CatalogScope& scope, const std::string& owner, uint32_t id);
+std::optional<CatalogSong> CatalogFindSong(const CatalogScope& scope, const std::string& owner, uint32_t id);
 
 // --- playlists by number --------------------------------------------------
 

@@ -19,48 +19,26 @@
 #include <string>
 #include <vector>
 
+#include "host/catalog_records.h"
+
 namespace tunora_web {
 
-// The libraries one user may play: the shared one, and the personal one of
-// personalOwner when that is not empty.
-struct CatalogScope {
-  std::string personalOwner;
-};
+using tunora_host::AlbumOrder;
+using tunora_host::AlbumQuery;
+using tunora_host::CatalogAlbum;
+using tunora_host::CatalogArtist;
+using tunora_host::CatalogGenre;
+using tunora_host::CatalogMatches;
+using tunora_host::CatalogPage;
+using tunora_host::CatalogScope;
+using tunora_host::CatalogSong;
+using tunora_host::SongField;
+using tunora_host::SongGroup;
 
 // The scope of a user: the personal library only when it is enabled for them.
 CatalogScope CatalogScopeOf(const std::string& user);
 
 // --- songs and their groups -------------------------------------------------
-
-struct CatalogSong {
-  std::string owner;  // "" for a shared song, else the personal library's user
-  uint32_t id = 0;    // the song's number in its library
-  std::string title, artist, album, genre, composer;
-  std::string folder;  // below its library's folder; "" for a file at its top
-  uint32_t duration = 0, track = 0;
-  uint32_t year = 0, bitrate = 0;  // bitrate in kbit/s
-  int64_t fileSize = 0;
-  int64_t added = 0;  // the file's modification time when it was added
-};
-
-// The fields songs are grouped by. A folder group is one folder of one
-// library: its owner says which.
-enum class SongField { kAlbum, kArtist, kComposer, kGenre, kFolder };
-
-struct SongGroup {
-  std::string value;  // the field's text, "" for songs without one
-  std::string owner;  // kFolder only
-  uint32_t count = 0;
-  // One song of the group, for its cover; coverId 0 when there is none.
-  std::string coverOwner;
-  uint32_t coverId = 0;
-};
-
-template <typename Row>
-struct CatalogPage {
-  uint64_t total = 0;  // rows in the whole list
-  std::vector<Row> rows;
-};
 
 // Every song, by title, artist, library and id.
 CatalogPage<CatalogSong> CatalogSongs(const CatalogScope& scope, uint32_t offset, uint32_t limit);
@@ -75,11 +53,6 @@ CatalogPage<SongGroup> CatalogLatestAlbums(const CatalogScope& scope, uint32_t o
 // Up to count different songs drawn at random; total is the number of songs.
 CatalogPage<CatalogSong> CatalogRandomSongs(const CatalogScope& scope, uint32_t count);
 
-struct CatalogMatches {
-  std::vector<CatalogSong> songs;  // text in title, artist, album or composer; by title
-  std::vector<SongGroup> albums;   // text in the album's name; by name
-  std::vector<SongGroup> artists;  // text in the artist's name; by name
-};
 // Case- and accent-insensitive substring search, at most limit rows a list.
 CatalogMatches SearchCatalog(const CatalogScope& scope, const std::string& text, uint32_t limit);
 
@@ -88,28 +61,6 @@ CatalogMatches SearchCatalog(const CatalogScope& scope, const std::string& text,
 std::optional<CatalogSong> CatalogFindSong(const CatalogScope& scope, const std::string& owner, uint32_t id);
 
 // --- albums, artists and genres ---------------------------------------------
-
-// An album is the songs of one album name by one artist (the songs carry no
-// album artist): a compilation is an album per artist. Names are compared as
-// stored.
-struct CatalogAlbum {
-  std::string name, artist;
-  uint32_t songs = 0;
-  uint32_t duration = 0;   // seconds, all its songs
-  uint32_t year = 0;       // the latest year of its songs
-  std::string genre;       // the genre of its first song
-  int64_t newest = 0;      // its newest song's arrival
-  std::string coverOwner;  // its first song (shared ones first, then by id), for the cover
-  uint32_t coverId = 0;
-};
-
-enum class AlbumOrder { kByName, kByArtist, kNewest, kRandom, kByYear, kByGenre };
-
-struct AlbumQuery {
-  AlbumOrder order = AlbumOrder::kByName;
-  uint32_t fromYear = 0, toYear = 0;  // kByYear; from above to lists the newest first
-  std::string genre;                  // kByGenre
-};
 
 // A page of albums. kRandom draws limit different albums (offset unused).
 CatalogPage<CatalogAlbum> CatalogAlbums(const CatalogScope& scope, const AlbumQuery& query, uint32_t offset,
@@ -122,20 +73,12 @@ std::vector<CatalogAlbum> CatalogAlbumsNamed(const CatalogScope& scope, const st
 std::vector<CatalogSong> CatalogAlbumSongs(const CatalogScope& scope, const std::string& name,
                                            const std::string& artist);
 
-struct CatalogArtist {
-  std::string name;
-  uint32_t songs = 0, albums = 0;
-};
 // Every artist by name, with its numbers of songs and albums.
 std::vector<CatalogArtist> CatalogArtists(const CatalogScope& scope);
 std::optional<CatalogArtist> CatalogFindArtist(const CatalogScope& scope, const std::string& name);
 // An artist's albums, by name.
 std::vector<CatalogAlbum> CatalogArtistAlbums(const CatalogScope& scope, const std::string& artist);
 
-struct CatalogGenre {
-  std::string name;
-  uint32_t songs = 0, albums = 0;
-};
 // The genres of the scope's songs, by name.
 std::vector<CatalogGenre> CatalogSongGenres(const CatalogScope& scope);
 
