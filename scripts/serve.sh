@@ -7,6 +7,7 @@
 #
 #   bash scripts/serve.sh [--port N] [--listen ADDRESS] [--build-dir DIR] [--target CPU] [--run 'COMMAND']
 #                         [--per-address N] [--workers N] [--tls]
+#                         [--music DIR [--data DIR] [--admin NAME]]
 #
 # --port N          the web server's port (default 8080; 0 picks a free one)
 # --listen ADDRESS  the address to listen on (default 127.0.0.1); another
@@ -25,6 +26,14 @@
 #                   calls often (default 4)
 # --tls             HTTPS only, with a self-signed certificate made for the
 #                   run (the browser warns about it once)
+# --music DIR       serves the folder DIR as the shared music library instead
+#                   of the demo; DIR is only read, never written
+# --data DIR        with --music: the folder of the server's state (users,
+#                   playlists, the music database, ...), kept from one start
+#                   to the next (default /var/lib/tunora, made mode 0700)
+# --admin NAME      with --music: the administrator the first start on an
+#                   empty data folder makes (default admin); its password is
+#                   printed once
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -37,6 +46,9 @@ run=
 per_address=32
 workers=4
 tls=0
+music=
+data=
+admin=
 while [ $# -gt 0 ]; do
   case "$1" in
     --port) port=${2:?--port needs a number}; shift 2 ;;
@@ -47,6 +59,9 @@ while [ $# -gt 0 ]; do
     --per-address) per_address=${2:?--per-address needs a number}; shift 2 ;;
     --workers) workers=${2:?--workers needs a number}; shift 2 ;;
     --tls) tls=1; shift ;;
+    --music) music=${2:?--music needs a folder}; shift 2 ;;
+    --data) data=${2:?--data needs a folder}; shift 2 ;;
+    --admin) admin=${2:?--admin needs a name}; shift 2 ;;
     # The comment block at the top of this file, and nothing after it.
     -h | --help) awk 'NR == 1 { next } !/^#/ { exit } { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
     *) echo "serve: unknown argument: $1 (try --help)" >&2; exit 2 ;;
@@ -57,6 +72,8 @@ if [ "$port" -gt 65535 ]; then echo "serve: --port takes a number up to 65535" >
 case "$target" in native | powerpc) ;; *) echo "serve: --target takes native or powerpc" >&2; exit 2 ;; esac
 case "$per_address" in '' | *[!0-9]* | 0) echo "serve: --per-address takes a number from 1" >&2; exit 2 ;; esac
 case "$workers" in '' | *[!0-9]* | 0) echo "serve: --workers takes a number from 1" >&2; exit 2 ;; esac
+source "$top/scripts/serve-music-options.sh"
+check_music_options
 
 bash scripts/install-deps.sh
 mkdir -p "$build"
@@ -65,7 +82,7 @@ build=$(cd "$build" && pwd)
 # shares by default; only the test command turns TUNORA_WERROR on.
 bash scripts/configure.sh "$build"
 cmake --build "$build" --target tunora tunora-sim tunora-private-run tunora-web-seed tunora_web_programs \
-  -j "$(nproc)"
+  "${music_targets[@]}" -j "$(nproc)"
 # The programs the server hands requests to. The native tree still gives the
 # private namespace's runner and the host tool the scenarios use.
 programs=$build
@@ -79,9 +96,11 @@ export TUNORA_SERVE_TOP=$top TUNORA_SERVE_BUILD=$build TUNORA_SERVE_PORT=$port
 export TUNORA_SERVE_TARGET=$target TUNORA_SERVE_PROGRAMS=$programs
 export TUNORA_SERVE_LISTEN=$listen TUNORA_SERVE_RUN=$run TUNORA_SERVE_PER_ADDRESS=$per_address
 export TUNORA_SERVE_WORKERS=$workers TUNORA_SERVE_TLS=$tls
+export TUNORA_SERVE_MUSIC=$music TUNORA_SERVE_DATA=$data TUNORA_SERVE_ADMIN=$admin
 # Really root: the CGI programs can work as an unprivileged account (in an
 # unprivileged user namespace there is only the one mapped user).
 if [ "$(id -u)" = 0 ]; then export TUNORA_SERVE_CGI_USER=www-data; fi
 # Signals reach the inside directly: the runner execs it in place.
-exec "$build/tools/private_mounts/tunora-private-run" --keep "$top" --keep "$build" --keep "$programs" -- \
+exec "$build/tools/private_mounts/tunora-private-run" --keep "$top" --keep "$build" --keep "$programs" \
+  "${music_keeps[@]}" -- \
   bash "$top/web/server/run-demo-server.sh"

@@ -15,6 +15,9 @@ void OpenRoot(const std::string& root, bool create);
 // Reads a password: one line from standard input, without echo on a terminal.
 std::string ReadPassword(const std::string& prompt);
 
+// Prints one user's name, id and flags on a line.
+void PrintUser(std::ostream& out, const tunora_sim::UserInfo& user);
+
 // Prints users, songs, playlists, stations, registrations and faults.
 void PrintState(std::ostream& out);
 

@@ -3,6 +3,8 @@
 // 2 bad command line.
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <optional>
+#include <stdexcept>
 
 #include "commands.h"
 #include "generated_songs.h"
@@ -43,6 +45,36 @@ void AddUserCommand(CLI::App& app, Options& o) {
     o.user.musicPermission = !o.noMusic;
     if (!o.noPassword) o.user.password = tunora_sim_tool::ReadPassword("Password for " + o.user.name + ": ");
     std::cout << "user " << o.user.name << " uid " << tunora_sim::AddUser(o.user) << "\n";
+  });
+}
+
+// What an administrator does to the accounts once they exist.
+void UserAccountCommands(CLI::App& app, Options& o) {
+  CLI::App* remove = app.add_subcommand("remove-user", "Remove a user with their personal songs and playlists");
+  remove->add_option("name", o.user.name, "User name")->required();
+  remove->callback([&o] {
+    tunora_sim_tool::OpenRoot(o.root, false);
+    tunora_sim::RemoveUser(o.user.name);
+    std::cout << "user " << o.user.name << " removed\n";
+  });
+
+  CLI::App* password =
+      app.add_subcommand("set-password", "Change a user's password; the new one is read from standard input");
+  password->add_option("name", o.user.name, "User name")->required();
+  password->callback([&o] {
+    tunora_sim_tool::OpenRoot(o.root, false);
+    std::optional<tunora_sim::UserInfo> user = tunora_sim::FindUser(o.user.name);
+    if (!user) throw std::runtime_error("no user '" + o.user.name + "'");
+    user->spec.password = tunora_sim_tool::ReadPassword("New password for " + o.user.name + ": ");
+    // An empty one would keep the old password without saying so.
+    if (user->spec.password.empty()) throw std::runtime_error("the password is empty");
+    tunora_sim::UpdateUser(user->spec);
+    std::cout << "password of " << o.user.name << " changed\n";
+  });
+
+  app.add_subcommand("list-users", "Print every user, one a line")->callback([&o] {
+    tunora_sim_tool::OpenRoot(o.root, false);
+    for (const tunora_sim::UserInfo& user : tunora_sim::ListUsers()) tunora_sim_tool::PrintUser(std::cout, user);
   });
 }
 
@@ -141,6 +173,7 @@ int main(int argc, char** argv) {
     tunora_sim_tool::OpenRoot(o.root, true);
   });
   AddUserCommand(app, o);
+  UserAccountCommands(app, o);
   AddSongCommand(app, o);
   AddGeneratedSongsCommand(app, o);
   AddPlaylistCommand(app, o);

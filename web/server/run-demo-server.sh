@@ -15,6 +15,9 @@ programs=${TUNORA_SERVE_PROGRAMS:-$build}
 per_address=$TUNORA_SERVE_PER_ADDRESS
 tls=${TUNORA_SERVE_TLS:-0}
 workers=${TUNORA_SERVE_WORKERS:-4}
+music=${TUNORA_SERVE_MUSIC:-}
+data=${TUNORA_SERVE_DATA:-}
+admin=${TUNORA_SERVE_ADMIN:-admin}
 media=$build/web-demo-media
 
 # The machine's /tmp and /var/services must stay untouched.
@@ -127,10 +130,15 @@ run_program() { if [ -n "$emulator" ]; then QEMU_LD_PREFIX=$ld_prefix "$emulator
 # The users' passwords are the server account's alone: the list is made at
 # 0600 before the seeding tool writes it (its JSON twin it makes 0600 itself).
 install -m 0600 /dev/null "$work/users.txt"
-run_program "$programs/web/demo/tunora-web-seed" --root "$root" --media "$media" --radio-origin "$radio_origin" \
-  --users-out "$work/users.json" --songs-out "$work/songs.json" > "$work/users.txt"
-ln -s "$root/music/shared" /var/services/music
-if [ -n "$cgi_user" ]; then chown -R "$cgi_user:" "$root"; fi
+if [ -n "$music" ]; then
+  source "$top/web/server/own-music.sh"
+  own_music_appliance > "$work/users.txt"
+else
+  run_program "$programs/web/demo/tunora-web-seed" --root "$root" --media "$media" --radio-origin "$radio_origin" \
+    --users-out "$work/users.json" --songs-out "$work/songs.json" > "$work/users.txt"
+  ln -s "$root/music/shared" /var/services/music
+  if [ -n "$cgi_user" ]; then chown -R "$cgi_user:" "$root"; fi
+fi
 
 # ezstream feeds each station in real time from a config of mode 0600, so
 # the source password is on no command line (any account reads those).

@@ -1,0 +1,71 @@
+# A listener's own music (serve.sh --music DIR --data DATA), the part inside
+# the private namespace. Sourced by run-demo-server.sh and scripts/users.sh.
+#
+# The appliance's state (the music database, users, playlists) lives in
+# DATA/appliance and the programs' own state in DATA/state. Both are bound
+# at the fixed paths the server uses, for two reasons: the database holds
+# absolute paths, which must read the same at every start and for the users
+# command, and the programs' account cannot enter DATA (mode 0700). DIR is
+# bound read-only below the shared library's folder, so that account reaches
+# it wherever it lies, and nothing the server does can write there; the
+# shared playlists go to the library folder's "playlists" beside it, in DATA.
+
+# The appliance root the server serves (run-demo-server.sh's $work/appliance).
+own_music_root=/tmp/tunora-web/appliance
+# Where DIR appears below the root, and so below the shared library's folder.
+own_music_library=$own_music_root/music/shared/music
+
+# own_music_as UID GID COMMAND...: runs COMMAND as that account (the
+# appliance's files stay its own), or as it is when that is us already.
+own_music_as() {
+  local uid=$1 gid=$2
+  shift 2
+  if [ "$uid" = "$(id -u)" ]; then
+    "$@"
+  else
+    setpriv --reuid="$uid" --regid="$gid" --clear-groups -- "$@"
+  fi
+}
+
+# own_music_bind DATA: binds DATA/appliance at the root, making it first.
+own_music_bind() {
+  install -d -m 0700 "$1/appliance"
+  mkdir -p "$own_music_root"
+  mount --bind "$1/appliance" "$own_music_root"
+}
+
+# own_music_appliance: the appliance over DATA and DIR, for
+# run-demo-server.sh (its settings: music, data, admin, cgi_user, build,
+# state, secret). Prints the administrator's line on the first start.
+own_music_appliance() {
+  if [ "$root" != "$own_music_root" ]; then
+    echo "serve: the appliance root moved from $own_music_root to $root" >&2
+    exit 1
+  fi
+  own_music_bind "$data"
+  local uid gid
+  uid=$(id -u ${cgi_user:+"$cgi_user"})
+  gid=$(id -g ${cgi_user:+"$cgi_user"})
+  chown "$uid:$gid" "$data/appliance"
+  install -d -m 0700 -o "$uid" -g "$gid" "$data/state"
+  mount --bind "$data/state" "$state"
+  own_music_as "$uid" "$gid" "$build/sim/tunora-sim" --root "$root" init
+  own_music_as "$uid" "$gid" mkdir -p "$own_music_library"
+  # The first start on an empty data folder: no account can log in yet.
+  if [ -z "$(own_music_as "$uid" "$gid" "$build/sim/tunora-sim" --root "$root" list-users)" ]; then
+    local password
+    password=$(secret)
+    printf '%s\n' "$password" |
+      own_music_as "$uid" "$gid" "$build/sim/tunora-sim" --root "$root" add-user --admin "$admin" > /dev/null
+    echo "administrator: $admin $password"
+  fi
+  mount --bind "$music" "$own_music_library"
+  # Without access times where the mount lets us; a user namespace may not
+  # change them, and read-only is what matters.
+  mount -o remount,bind,ro,noatime "$own_music_library" 2> /dev/null ||
+    mount -o remount,bind,ro "$own_music_library"
+  ln -s "$root/music/shared" /var/services/music
+  # No demo users or songs for a --run command to know of.
+  echo '[]' > "$work/users.json"
+  echo '[]' > "$work/songs.json"
+}
