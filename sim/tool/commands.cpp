@@ -42,9 +42,9 @@ const char* Flag(bool on, const char* name) { return on ? name : ""; }
 
 void PrintUser(std::ostream& out, const tunora_sim::UserInfo& user) {
   const tunora_sim::UserSpec& s = user.spec;
-  out << s.name << " uid=" << user.uid << Flag(s.expired, " expired") << Flag(!s.appPrivilege, " no-privilege")
-      << Flag(s.administrator, " administrator") << Flag(!s.musicPermission, " no-music")
-      << Flag(s.personalLibrary, " personal-library") << "\n";
+  out << s.name << " uid=" << user.uid << Flag(s.expired, " expired")
+      << Flag(!s.appPrivilege, " no-privilege") << Flag(s.administrator, " administrator")
+      << Flag(!s.musicPermission, " no-music") << Flag(s.personalLibrary, " personal-library") << "\n";
 }
 
 void PrintState(std::ostream& out) {
@@ -52,8 +52,8 @@ void PrintState(std::ostream& out) {
   for (const tunora_sim::UserInfo& user : tunora_sim::ListUsers()) {
     out << "  ";
     PrintUser(out, user);
-    out << "    preference " << user.spec.preferenceFolder << "\n    library " << user.spec.personalLibraryFolder
-        << "\n";
+    out << "    preference " << user.spec.preferenceFolder << "\n    library "
+        << user.spec.personalLibraryFolder << "\n";
   }
   std::vector<std::string> owners{""};
   for (const tunora_sim::UserInfo& user : tunora_sim::ListUsers()) owners.push_back(user.spec.name);

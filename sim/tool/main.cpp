@@ -50,7 +50,8 @@ void AddUserCommand(CLI::App& app, Options& o) {
 
 // What an administrator does to the accounts once they exist.
 void UserAccountCommands(CLI::App& app, Options& o) {
-  CLI::App* remove = app.add_subcommand("remove-user", "Remove a user with their personal songs and playlists");
+  CLI::App* remove =
+      app.add_subcommand("remove-user", "Remove a user with their personal songs and playlists");
   remove->add_option("name", o.user.name, "User name")->required();
   remove->callback([&o] {
     tunora_sim_tool::OpenRoot(o.root, false);
@@ -74,7 +75,8 @@ void UserAccountCommands(CLI::App& app, Options& o) {
 
   app.add_subcommand("list-users", "Print every user, one a line")->callback([&o] {
     tunora_sim_tool::OpenRoot(o.root, false);
-    for (const tunora_sim::UserInfo& user : tunora_sim::ListUsers()) tunora_sim_tool::PrintUser(std::cout, user);
+    for (const tunora_sim::UserInfo& user : tunora_sim::ListUsers())
+      tunora_sim_tool::PrintUser(std::cout, user);
   });
 }
 
