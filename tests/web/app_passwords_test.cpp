@@ -194,6 +194,68 @@ TEST_F(AppPasswords, FailuresCountInTheThrottleOfThePagesLogins) {
   EXPECT_EQ(CheckAppPassword("bob", password, "").verdict, CredentialVerdict::kAccepted) << "from elsewhere";
 }
 
+TEST_F(AppPasswords, ARightCallEndsTheCountOfTheFailuresBeforeIt) {
+  std::string password = Make("bob", "Amperfy")["password"].asString();
+  // A slip now and then between right calls, far more than five in all.
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 4; ++i)
+      ASSERT_EQ(CheckAppPassword("bob", "slip" + std::to_string(i), "").verdict, CredentialVerdict::kWrong)
+          << "round " << round;
+    ASSERT_EQ(CheckAppPassword("bob", password, "").verdict, CredentialVerdict::kAccepted)
+        << "round " << round;
+  }
+  // The count starts over: five more failures in a row still throttle.
+  for (int i = 0; i < 5; ++i) CheckAppToken("bob", Md5Hex("guess" + std::to_string(i)), "salt12", "");
+  EXPECT_EQ(CheckAppPassword("bob", password, "").verdict, CredentialVerdict::kThrottled);
+}
+
+TEST_F(AppPasswords, TheAppPasswordIsTakenAsAPersonTypesIt) {
+  Json::Value made = Make("bob", "DSub");
+  std::string shown = made["password"].asString();
+  std::string bare, upper;
+  for (char c : shown)
+    if (c != '-') bare += c;
+  for (char c : shown) upper += static_cast<char>(toupper(c));
+  std::string spaced = shown, mixed = bare;
+  for (char& c : spaced) c = c == '-' ? ' ' : c;
+  for (size_t i = 0; i < mixed.size(); i += 2) mixed[i] = static_cast<char>(toupper(mixed[i]));
+  std::string salt = "9f3e01";
+  std::string changed = bare;
+  changed[5] = changed[5] == 'a' ? 'b' : 'a';
+  struct Case {
+    const char* what;
+    std::function<tunora_web::CredentialCheck()> check;
+    CredentialVerdict verdict;
+  } cases[] = {
+      {"without dashes", [&] { return CheckAppPassword("bob", bare, ""); }, CredentialVerdict::kAccepted},
+      {"in capitals", [&] { return CheckAppPassword("bob", upper, ""); }, CredentialVerdict::kAccepted},
+      {"with spaces", [&] { return CheckAppPassword("bob", spaced, ""); }, CredentialVerdict::kAccepted},
+      {"mixed case, no dashes", [&] { return CheckAppPassword("bob", mixed, ""); },
+       CredentialVerdict::kAccepted},
+      {"enc: of capitals", [&] { return CheckAppPassword("bob", "enc:" + tunora_web::Hex(upper), ""); },
+       CredentialVerdict::kAccepted},
+      {"API key without dashes", [&] { return CheckApiKey(bare, ""); }, CredentialVerdict::kAccepted},
+      {"token over the bare text", [&] { return CheckAppToken("bob", Md5Hex(bare + salt), salt, ""); },
+       CredentialVerdict::kAccepted},
+      {"token over capitals", [&] { return CheckAppToken("bob", Md5Hex(upper + salt), salt, ""); },
+       CredentialVerdict::kAccepted},
+      {"token over spaces", [&] { return CheckAppToken("bob", Md5Hex(spaced + salt), salt, ""); },
+       CredentialVerdict::kAccepted},
+      {"one sign changed", [&] { return CheckAppPassword("bob", changed, ""); }, CredentialVerdict::kWrong},
+      {"one sign more", [&] { return CheckAppPassword("bob", bare + "a", ""); }, CredentialVerdict::kWrong},
+      // The token hides the text: a mix of cases cannot be told.
+      {"token over mixed case", [&] { return CheckAppToken("bob", Md5Hex(mixed + salt), salt, ""); },
+       CredentialVerdict::kWrong},
+  };
+  for (const Case& c : cases) {
+    tunora_web::CredentialCheck check = c.check();
+    EXPECT_EQ(check.verdict, c.verdict) << c.what;
+    if (c.verdict == CredentialVerdict::kAccepted) {
+      EXPECT_EQ(check.appPasswordId, made["id"].asString()) << c.what;
+    }
+  }
+}
+
 TEST_F(AppPasswords, AUserHoldsABoundedNumberAndRevokesOnlyTheirOwn) {
   std::string last;
   for (size_t i = 0; i < tunora_web::kMaxAppPasswords; ++i)

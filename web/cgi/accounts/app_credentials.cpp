@@ -57,6 +57,8 @@ CredentialCheck Check(const std::string& throttledUser, bool wellFormed, const M
       return Verdict(CredentialVerdict::kWrong);
     }
     if (!MayUseMusic(found->user)) return Verdict(CredentialVerdict::kWrong);
+    // As a page login does: the failures before it were the user's own slips.
+    throttle.Succeeded();
     try {
       store.RecordUse(*found, client, static_cast<int64_t>(time(nullptr)));
     } catch (const HttpError&) {

@@ -7,7 +7,8 @@
 //   apiKey         the app password itself, which names its user.
 // A failed check counts in the login throttle of the page's logins
 // (login_throttle.h), for the user and the client's address; while either is
-// throttled no check is made at all. An accepted one notes its use and the
+// throttled no check is made at all. An accepted one ends the count of the
+// user from that address, as a page login does, and notes its use and the
 // client's name for the user's list.
 #ifndef TUNORA_WEB_APP_CREDENTIALS_H
 #define TUNORA_WEB_APP_CREDENTIALS_H

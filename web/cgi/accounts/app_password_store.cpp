@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "web/cgi/accounts/app_password_text.h"
 #include "web/cgi/accounts/random_text.h"
 #include "web/cgi/accounts/state_files.h"
 #include "web/cgi/frame/http_error.h"
@@ -272,7 +273,8 @@ bool AppPasswordStore::Revoke(const std::string& user, const std::string& id) {
 }
 
 std::optional<AppPassword> AppPasswordStore::MatchPassword(const std::string& user,
-                                                           const std::string& password) const {
+                                                           const std::string& typed) const {
+  std::string password = AppPasswordAsShown(typed);
   std::string digest = Sha256(password);
   for (const Entry& entry : Read()) {
     if (entry.info.user != user || !SameSecret(entry.digest, digest)) continue;
@@ -290,12 +292,17 @@ std::optional<AppPassword> AppPasswordStore::MatchToken(const std::string& user,
   for (const Entry& entry : Read()) {
     if (entry.info.user != user) continue;
     std::optional<std::string> kept = Unseal(entry);
-    if (kept && SameSecret(Md5Hex(*kept + salt), wanted)) return entry.info;
+    if (!kept) continue;
+    bool matched = false;
+    for (const std::string& typing : AppPasswordTypings(*kept))
+      matched = SameSecret(Md5Hex(typing + salt), wanted) || matched;
+    if (matched) return entry.info;
   }
   return std::nullopt;
 }
 
-std::optional<AppPassword> AppPasswordStore::MatchKey(const std::string& key) const {
+std::optional<AppPassword> AppPasswordStore::MatchKey(const std::string& typed) const {
+  std::string key = AppPasswordAsShown(typed);
   std::string digest = Sha256(key);
   for (const Entry& entry : Read()) {
     if (!SameSecret(entry.digest, digest)) continue;

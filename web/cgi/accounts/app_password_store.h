@@ -59,8 +59,10 @@ class AppPasswordStore {
   bool Revoke(const std::string& user, const std::string& id);
 
   // The app password of user that is password, that gives token as
-  // md5(password + salt), or (any user's) that is key. Entries whose seal
-  // does not open are never matched.
+  // md5(password + salt), or (any user's) that is key. A password or key is
+  // taken however it is grouped and in either case (app_password_text.h); a
+  // token, for each of AppPasswordTypings. Entries whose seal does not open
+  // are never matched.
   std::optional<AppPassword> MatchPassword(const std::string& user, const std::string& password) const;
   std::optional<AppPassword> MatchToken(const std::string& user, const std::string& token,
                                         const std::string& salt) const;

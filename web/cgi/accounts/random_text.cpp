@@ -20,18 +20,6 @@ std::string RandomBytes(size_t count) {
 
 std::string RandomHex(size_t count) { return Hex(RandomBytes(count)); }
 
-std::string NewAppPasswordText() {
-  static const char kAlphabet[] = "abcdefghijkmnpqrstuvwxyz23456789";
-  static_assert(sizeof kAlphabet - 1 == 32, "five bits a sign, so no sign is likelier than another");
-  std::string bytes = RandomBytes(28);
-  std::string text;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i > 0 && i % 4 == 0) text += '-';
-    text += kAlphabet[static_cast<unsigned char>(bytes[i]) & 31];
-  }
-  return text;
-}
-
 std::string Hex(const std::string& bytes) {
   static const char kDigits[] = "0123456789abcdef";
   std::string hex;

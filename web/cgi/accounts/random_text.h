@@ -15,10 +15,6 @@ std::string RandomBytes(size_t count);
 // count random bytes as lower-case hex.
 std::string RandomHex(size_t count);
 
-// An app password: 28 letters and digits of a 32-sign alphabet without look-
-// alikes (no l, o, 0, 1), in groups of four: 140 bits, easy to copy by hand.
-std::string NewAppPasswordText();
-
 std::string Hex(const std::string& bytes);
 // The bytes of lower- or upper-case hex; false for anything else.
 bool FromHex(const std::string& hex, std::string& bytes);

@@ -184,6 +184,8 @@ void LoginThrottle::Failed() const {
 }
 
 void LoginThrottle::Succeeded() const {
+  // Apps sign every call: most find nothing to clear, and need no write lock.
+  if (StateFile(StateFile::kRead).Read().count(AccountKey(user_, address_)) == 0) return;
   Change([&](std::map<std::string, Entry>& entries, long) { entries.erase(AccountKey(user_, address_)); });
 }
 
