@@ -10,6 +10,8 @@ const RestEndpoint kEndpoints[] = {
     {"getMusicFolders", false, GetMusicFolders, nullptr},
     {"getUser", false, GetUser, nullptr},
     {"getInternetRadioStations", false, GetInternetRadioStations, nullptr},
+    {"getScanStatus", false, GetScanStatus, nullptr},
+    {"startScan", false, StartScan, nullptr},
     {"getIndexes", false, GetIndexes, nullptr},
     {"getMusicDirectory", false, GetMusicDirectory, nullptr},
     {"getGenres", false, GetGenres, nullptr},

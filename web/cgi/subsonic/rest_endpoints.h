@@ -32,6 +32,10 @@ void GetMusicFolders(const RestCall& call, RestNode& response);
 void GetUser(const RestCall& call, RestNode& response);
 void GetInternetRadioStations(const RestCall& call, RestNode& response);
 
+// The music folder's scan (rest_scan.cpp).
+void GetScanStatus(const RestCall& call, RestNode& response);
+void StartScan(const RestCall& call, RestNode& response);
+
 // Browsing (rest_browse.cpp).
 void GetIndexes(const RestCall& call, RestNode& response);
 void GetMusicDirectory(const RestCall& call, RestNode& response);
