@@ -52,7 +52,7 @@ bool Unchanged(const SongStore::Known& known, const FileStamp& now) {
 // them all.
 void FillFromPath(ScannedSong& song) {
   bool untagged = song.title.empty() && song.artist.empty() && song.album.empty();
-  PathNames names = NamesFromPath(song.path);
+  PathNames names = NamesFromPath(song.relativePath);
   if (song.title.empty()) song.title = NfcText(names.title);
   if (!untagged) return;
   song.artist = NfcText(names.artist);
@@ -166,12 +166,12 @@ class Walker {
       return;
     }
     ScannedSong song;
-    song.path = path;
-    song.stamp = StampOf(before);
+    song.relativePath = path;
+    song.SetStamp(StampOf(before));
     std::string why;
     bool read = ReadTags(fd, song, why);
     struct stat after;
-    bool steady = fstat(fd, &after) == 0 && StampOf(after) == song.stamp;
+    bool steady = fstat(fd, &after) == 0 && StampOf(after) == song.stamp();
     close(fd);
     if (!read) {
       Skip(path, why);

@@ -28,28 +28,38 @@ struct ReplayGain {
 };
 
 struct ScannedSong {
-  std::string path;  // below the music folder, '/'-separated, as on disk
-  FileStamp stamp;
+  std::string title, artist, album, composer, albumArtist;
+  std::string genre;  // the first of genres
+  std::vector<std::string> genres;
+  uint32_t track = 0, trackTotal = 0, disc = 0, discTotal = 0;
+  uint32_t year = 0;
+  bool compilation = false;
+  std::string lyrics;        // unsynchronised text
+  std::string syncedLyrics;  // synchronised, as LRC text ("[mm:ss.xx]line")
+  ReplayGain replayGain;
 
-  std::string format;       // the file's kind as a suffix: mp3, flac, m4a, ogg, opus
+  std::string suffix;       // the file's kind: mp3, flac, m4a, ogg, opus
   std::string codec;        // mp3, flac, aac, alac, vorbis, opus
   std::string contentType;  // audio/mpeg, audio/flac, audio/mp4, audio/ogg
+  uint32_t duration = 0;    // s
   uint32_t durationMs = 0;
   uint32_t bitrate = 0;  // kbit/s
   uint32_t sampleRate = 0;
   uint32_t channels = 0;
 
-  std::string title, artist, albumArtist, album, composer;
-  std::vector<std::string> genres;
-  uint32_t year = 0;
-  uint32_t track = 0, trackTotal = 0;
-  uint32_t disc = 0, discTotal = 0;
-  bool compilation = false;
-  std::string lyrics;        // unsynchronised text
-  std::string syncedLyrics;  // synchronised, as LRC text ("[mm:ss.xx]line")
-  ReplayGain replayGain;
+  int64_t fileSize = 0;
+  int64_t mtimeNs = 0;
+  uint64_t inode = 0;
+  std::string relativePath;  // below the music folder, '/'-separated, as on disk
   bool embeddedPicture = false;
   std::string folderPicture;  // below the music folder; "" when its folder has none
+
+  FileStamp stamp() const { return FileStamp{fileSize, mtimeNs, inode}; }
+  void SetStamp(const FileStamp& stamp) {
+    fileSize = stamp.size;
+    mtimeNs = stamp.mtimeNs;
+    inode = stamp.inode;
+  }
 };
 
 }  // namespace tunora_scanner

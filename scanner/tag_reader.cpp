@@ -112,6 +112,7 @@ void FromProperties(const TagLib::PropertyMap& map, ScannedSong& song) {
   song.album = First(map, {"ALBUM"});
   song.composer = First(map, {"COMPOSER"});
   Genres(map, song.genres);
+  song.genre = song.genres.empty() ? "" : song.genres.front();
   song.year = Number(First(map, {"DATE", "YEAR", "ORIGINALDATE"}));
   Numbers(First(map, {"TRACKNUMBER"}), song.track, song.trackTotal);
   Numbers(First(map, {"DISCNUMBER"}), song.disc, song.discTotal);
@@ -211,14 +212,15 @@ bool Properties(const TagLib::AudioProperties* audio, ScannedSong& song, std::st
     return false;
   }
   song.durationMs = static_cast<uint32_t>(std::max(0, audio->lengthInMilliseconds()));
+  song.duration = (song.durationMs + 500) / 1000;
   song.bitrate = static_cast<uint32_t>(std::max(0, audio->bitrate()));
   song.sampleRate = static_cast<uint32_t>(audio->sampleRate());
   song.channels = static_cast<uint32_t>(audio->channels());
   return true;
 }
 
-void Kind(ScannedSong& song, const char* format, const char* codec, const char* contentType) {
-  song.format = format;
+void Kind(ScannedSong& song, const char* suffix, const char* codec, const char* contentType) {
+  song.suffix = suffix;
   song.codec = codec;
   song.contentType = contentType;
 }

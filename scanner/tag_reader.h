@@ -9,8 +9,8 @@
 
 namespace tunora_scanner {
 
-// Fills song's format, audio properties and tags (path, stamp and folder
-// picture are the caller's). False with a few words in why when the file
+// Fills song's format, audio properties and tags (the file's place, status
+// and folder picture are the caller's). False with a few words in why when the file
 // holds no music this scanner reads, or none that is whole enough to play.
 // The descriptor's offset is left where TagLib leaves it.
 bool ReadTags(int fd, ScannedSong& song, std::string& why);

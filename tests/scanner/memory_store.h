@@ -25,13 +25,13 @@ class MemoryStore : public tunora_scanner::SongStore {
   std::optional<Known> Find(const std::string& path) override {
     auto found = songs.find(path);
     if (found == songs.end()) return std::nullopt;
-    return Known{found->second.id, found->second.song.stamp};
+    return Known{found->second.id, found->second.song.stamp()};
   }
   void Put(const tunora_scanner::ScannedSong& song) override {
     ++puts;
-    auto found = songs.find(song.path);
+    auto found = songs.find(song.relativePath);
     uint32_t id = found == songs.end() ? ++lastId_ : found->second.id;
-    songs[song.path] = Entry{id, song};
+    songs[song.relativePath] = Entry{id, song};
     seen_.insert(id);
   }
   void Keep(uint32_t id) override { seen_.insert(id); }

@@ -57,15 +57,16 @@ TEST_F(ScanTags, EachFormatWithItsAudioProperties) {
     SCOPED_TRACE(c.path);
     ASSERT_EQ(store_.songs.count(c.path), 1u);
     const ScannedSong& song = store_.At(c.path);
-    EXPECT_EQ(song.format, c.format);
+    EXPECT_EQ(song.suffix, c.format);
     EXPECT_EQ(song.codec, c.codec);
     EXPECT_EQ(song.contentType, c.contentType);
     EXPECT_EQ(song.sampleRate, c.sampleRate);
     EXPECT_EQ(song.channels, 2u);
     EXPECT_NEAR(song.durationMs, 2000, 120);
     EXPECT_GT(song.bitrate, 0u);
-    EXPECT_GT(song.stamp.size, 0);
-    EXPECT_NE(song.stamp.inode, 0u);
+    EXPECT_GT(song.fileSize, 0);
+    EXPECT_NE(song.inode, 0u);
+    EXPECT_EQ(song.duration, 2u);
   }
 }
 
@@ -77,6 +78,7 @@ TEST_F(ScanTags, Id3v2TagsOfTheFirstDisc) {
   EXPECT_EQ(song.album, "Album One");
   EXPECT_EQ(song.composer, "Writer");
   EXPECT_EQ(song.genres, (std::vector<std::string>{"Rock", "Pop"}));
+  EXPECT_EQ(song.genre, "Rock");
   EXPECT_EQ(song.year, 2001u);
   EXPECT_EQ(song.track, 1u);
   EXPECT_EQ(song.trackTotal, 10u);
