@@ -50,10 +50,11 @@ for program in sim/tunora-sim tools/private_mounts/tunora-private-run; do
   [ -x "$build/$program" ] || { echo "users: no $program in $build (serve.sh builds it)" >&2; exit 1; }
 done
 
-# The database's paths are those the server sees: the same private view.
-if [ "${TUNORA_PRIVATE_MOUNTS:-}" != 1 ]; then
-  exec "$build/tools/private_mounts/tunora-private-run" --keep "$top" --keep "$build" --keep "$data" -- \
-    bash "$0" "${arguments[@]}"
+# The database's paths are those the server sees: the same private view,
+# a namespace of its own even when called from the server's (its --run).
+if [ "${TUNORA_USERS_INSIDE:-}" != 1 ]; then
+  exec env TUNORA_USERS_INSIDE=1 "$build/tools/private_mounts/tunora-private-run" --keep "$top" --keep "$build" \
+    --keep "$data" -- bash "$0" "${arguments[@]}"
 fi
 source "$top/web/server/own-music.sh"
 own_music_bind "$data"
