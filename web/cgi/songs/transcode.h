@@ -1,6 +1,6 @@
-// A song re-encoded for a slow network: the MP3 read through the song's
-// checked descriptor, from a frame boundary, decoded by libmpg123 and
-// encoded again by LAME at a lower constant bit rate, handed on in chunks
+// A song re-encoded as MP3, for a slow network or for a player that cannot
+// play its stored format: decoded (audio_decoder.h) from where its decoder
+// stands and encoded by LAME at a constant bit rate, handed on in chunks
 // as it is made. A sink that fails (the phone stopped reading) ends the
 // work at once, so no encoder runs on for nobody.
 #ifndef TUNORA_WEB_TRANSCODE_H
@@ -11,6 +11,8 @@
 
 #include <functional>
 
+#include "web/cgi/songs/audio_decoder.h"
+
 namespace tunora_web {
 
 constexpr int kMinTranscodeKbps = 32;
@@ -20,9 +22,9 @@ constexpr int kMaxTranscodeKbps = 320;
 using TranscodeSink = std::function<bool(const unsigned char* data, size_t size)>;
 
 enum class TranscodeOutcome {
-  kDone,         // the whole song from start went to the sink
+  kDone,         // the whole song from start went to the sink (up to damage past its first samples)
   kSinkFailed,   // the sink refused a chunk; nothing more was made
-  kUndecodable,  // no MPEG audio from start on (or a decoder or encoder fault)
+  kUndecodable,  // no audio from start on (or a decoder or encoder fault)
 };
 
 struct TranscodeResult {
@@ -31,10 +33,14 @@ struct TranscodeResult {
   int64_t bytesWritten = 0;  // handed to the sink
 };
 
-// fd: the song's open file, read with pread only (its offset is not
-// moved); start: the byte offset of a frame (GetSeekOffset's); kbps: from
-// kMinTranscodeKbps to kMaxTranscodeKbps (LAME takes the nearest MPEG rate
-// and the sample rate that suits it).
+// The decoder's song from where it stands (its start, or a time it was
+// sought to); kbps: from kMinTranscodeKbps to kMaxTranscodeKbps (LAME
+// takes the nearest MPEG rate and the sample rate that suits it).
+TranscodeResult TranscodeToMp3(AudioDecoder& decoder, int kbps, const TranscodeSink& sink);
+
+// An MP3 file from a byte: fd, the song's open file, read with pread only
+// (its offset is not moved); start, the byte offset of a frame
+// (GetSeekOffset's).
 TranscodeResult TranscodeToMp3(int fd, int64_t start, int kbps, const TranscodeSink& sink);
 
 }  // namespace tunora_web
