@@ -112,7 +112,8 @@ void AppendLength(std::string& pairs, size_t length) {
 
 FastCgiExchange FastCgiRequest(const std::string& path,
                                const std::vector<std::pair<std::string, std::string>>& params,
-                               const std::string& body, int timeoutMs) {
+                               const std::string& body, int timeoutMs,
+                               const std::function<void()>& onFirstOutput) {
   Connection connection(path, timeoutMs);
   // Role, then flags: no keep-alive, the responder closes when done.
   connection.Record(kBeginRequest, std::string{0, static_cast<char>(kResponder), 0, 0, 0, 0, 0, 0});
@@ -137,6 +138,7 @@ FastCgiExchange FastCgiRequest(const std::string& path,
     if (!content.empty() && !connection.Receive(content.data(), content.size())) break;
     content.resize(length);
     if (header[1] == kStdout) {
+      if (exchange.output.empty() && onFirstOutput) onFirstOutput();
       exchange.output += content;
     } else if (header[1] == kStderr) {
       exchange.errors += content;

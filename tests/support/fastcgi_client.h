@@ -4,6 +4,7 @@
 #ifndef TUNORA_TESTS_SUPPORT_FASTCGI_CLIENT_H
 #define TUNORA_TESTS_SUPPORT_FASTCGI_CLIENT_H
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,10 +22,13 @@ struct FastCgiExchange {
 // these parameters ("NAME", "value") and body, and reads until the
 // responder has ended the request and closed the connection. Throws
 // std::runtime_error when the socket cannot be reached or the responder
-// takes longer than timeoutMs for any step.
+// takes longer than timeoutMs for any step. onFirstOutput, when given, runs
+// once the first output record has come, while the responder is still
+// answering.
 FastCgiExchange FastCgiRequest(const std::string& path,
                                const std::vector<std::pair<std::string, std::string>>& params,
-                               const std::string& body, int timeoutMs = 30000);
+                               const std::string& body, int timeoutMs = 30000,
+                               const std::function<void()>& onFirstOutput = {});
 
 }  // namespace tunora_test
 

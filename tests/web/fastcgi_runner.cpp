@@ -67,13 +67,15 @@ FastCgiWorker::~FastCgiWorker() {
   rmdir(folder_.c_str());
 }
 
-CgiAnswer FastCgiWorker::Run(const CgiRequest& request, const std::map<std::string, std::string>& server) {
+CgiAnswer FastCgiWorker::Run(const CgiRequest& request, const std::map<std::string, std::string>& server,
+                             const std::function<void()>& whileAnswering) {
   std::vector<std::pair<std::string, std::string>> params;
   for (const std::string& line : CgiVariables(request, server)) {
     size_t equals = line.find('=');
     params.emplace_back(line.substr(0, equals), line.substr(equals + 1));
   }
-  FastCgiExchange exchange = FastCgiRequest(socket_, params, request.method == "POST" ? request.body : "");
+  FastCgiExchange exchange =
+      FastCgiRequest(socket_, params, request.method == "POST" ? request.body : "", 30000, whileAnswering);
   CgiAnswer answer;
   answer.errors = exchange.errors;
   answer.exitCode = exchange.ended ? exchange.appStatus : -1;
@@ -84,6 +86,18 @@ CgiAnswer FastCgiWorker::Run(const CgiRequest& request, const std::map<std::stri
 bool FastCgiWorker::Alive() {
   if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) != 0) pid_ = -1;
   return pid_ > 0;
+}
+
+bool FastCgiWorker::ExitsCleanlyWithin(int timeoutMs) {
+  for (int waited = 0; pid_ > 0 && waited <= timeoutMs; waited += 10) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    usleep(10000);
+  }
+  return false;
 }
 
 std::string FastCgiWorker::Errors() const {

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -24,11 +25,15 @@ class FastCgiWorker {
 
   // One request; the answer's exitCode is the end record's status, -1 when
   // the worker closed the connection without ending the request. server:
-  // the variables the web server adds to the request.
-  CgiAnswer Run(const CgiRequest& request, const std::map<std::string, std::string>& server);
+  // the variables the web server adds to the request. whileAnswering, when
+  // given, runs once the worker has begun its answer.
+  CgiAnswer Run(const CgiRequest& request, const std::map<std::string, std::string>& server,
+                const std::function<void()>& whileAnswering = {});
 
   // Whether the worker process still runs.
   bool Alive();
+  // Whether it exits with status 0 within timeoutMs.
+  bool ExitsCleanlyWithin(int timeoutMs);
   // What it wrote to its standard error so far.
   std::string Errors() const;
   pid_t pid() const { return pid_; }

@@ -4,6 +4,7 @@
 // refused request leaves the worker answering.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -127,6 +128,33 @@ TEST_F(FastCgiWorkers, ASongGoesWholeInChunksAndTheWorkerGoesOn) {
     EXPECT_TRUE(part.body == file.substr(100, 65536)) << "the range, round " << round;
     EXPECT_EQ(worker.Run(missing, Server()).status, 404);
   }
+}
+
+// How the process manager stops its pool: SIGTERM. An idle worker ends
+// at once; one in the middle of a song (larger than the socket's buffer,
+// so the worker is blocked writing it) sends the rest whole, then ends.
+TEST_F(FastCgiWorkers, SigtermEndsAnIdleWorkerAndLetsABusyOneFinishFirst) {
+  CgiRequest song;
+  song.query = "id=1";
+  song.cookie = CookieOf("alice");
+  {
+    FastCgiWorker idle("stream.cgi", Server());
+    ASSERT_EQ(idle.Run(song, Server()).status, 200) << idle.Errors();
+    kill(idle.pid(), SIGTERM);
+    EXPECT_TRUE(idle.ExitsCleanlyWithin(2000)) << "an idle worker after a request";
+  }
+  std::ifstream in(sharedSongPath_, std::ios::binary);
+  std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  FastCgiWorker busy("stream.cgi", Server());
+  CgiAnswer answer = busy.Run(song, Server(), [&] {
+    usleep(200 * 1000);
+    kill(busy.pid(), SIGTERM);
+  });
+  ASSERT_EQ(answer.status, 200) << busy.Errors();
+  EXPECT_TRUE(answer.body == file) << "the song whole: " << answer.body.size() << " of " << file.size()
+                                   << " bytes";
+  ExpectWhole(answer, "a song under SIGTERM");
+  EXPECT_TRUE(busy.ExitsCleanlyWithin(2000)) << "a worker that finished its answer";
 }
 
 // "Uid:" or "Gid:" of a process: real, effective, saved, file system.

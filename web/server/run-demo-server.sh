@@ -57,10 +57,41 @@ mkdir -p "$logs" "$docroot"
 state=$work/state
 install -d -m 0700 ${cgi_user:+-o "$cgi_user"} "$state"
 
+# --- stopping -------------------------------------------------------------------
+# Every process of the run shares this private mount namespace, also one
+# whose parent is gone (a worker its keeper restarted while it stopped):
+# that, not the list of children, is what has to be gone at the end.
+run_namespace=$(ps -o mntns= -p $$ | tr -d ' ')
+# run_processes: their ids, but for this script and the scan itself.
+run_processes() {
+  local scan=$BASHPID
+  ps -e -o pid=,ppid=,mntns= |
+    awk -v ns="$run_namespace" -v top=$$ -v scan="$scan" '$3 == ns && $1 != top && $1 != scan && $2 != scan { print $1 }'
+}
+# gone_within TENTHS: true once nothing of the run is left.
+gone_within() {
+  local tries=$1
+  while [ -n "$(run_processes)" ]; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.1
+  done
+}
+# Each server its SIGTERM first, then whatever else is left; what still runs
+# after three and a half seconds is frozen (so no keeper starts another worker) and killed.
 pids=()
 stop_all() {
+  trap '' INT TERM
   local pid
   for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
+  if ! gone_within 25; then
+    run_processes | xargs -r kill 2> /dev/null || true
+    if ! gone_within 10; then
+      run_processes | xargs -r kill -STOP 2> /dev/null || true
+      run_processes | xargs -r kill -KILL 2> /dev/null || true
+      gone_within 10 || echo "serve: processes of the run are still there: $(run_processes | xargs)" >&2
+    fi
+  fi
   for pid in "${pids[@]}"; do wait "$pid" 2> /dev/null || true; done
   pids=()
 }
@@ -232,11 +263,14 @@ for name in "${pools[@]}"; do
   env -i PATH=/usr/bin:/bin TUNORA_TRUSTED_PROXIES=127.0.0.1 TUNORA_SIM_ROOT="$root" \
     TUNORA_CGI_USER="$cgi_user" TUNORA_WEB_STATE_DIR="$state" TUNORA_RADIO_ORIGIN="$radio_origin" \
     QEMU_LD_PREFIX="$ld_prefix" \
-    spawn-fcgi -n -s "$pool_dir/$name.sock" -M 0600 "${socket_owner[@]}" -- \
+    setsid spawn-fcgi -n -s "$pool_dir/$name.sock" -M 0600 "${socket_owner[@]}" -- \
     /usr/bin/multiwatch -f "$workers" -r 3 -t 1000 -s TERM -- $emulator "$programs/web/cgi/$name.cgi" \
     >> "$logs/workers.log" 2>&1 &
   pids+=($!)
-  # spawn-fcgi -n becomes multiwatch, whose children are the workers.
+  # spawn-fcgi -n becomes multiwatch, whose children are the workers. Its
+  # own session keeps the terminal's Ctrl-C from killing workers in the
+  # middle of an answer (and multiwatch restarting them while it stops):
+  # the pools stop when stop_all asks them.
   pool_keepers+=("$name:$!")
 done
 mkdir -p "$work/nginx"
