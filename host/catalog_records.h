@@ -7,10 +7,14 @@
 
 #include <stdint.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace tunora_host {
+
+// Who a compilation without an album artist is listed under.
+constexpr char kVariousArtists[] = "Various Artists";
 
 // The libraries one user may play: the shared one, and the personal one of
 // personalOwner when that is not empty.
@@ -18,16 +22,58 @@ struct CatalogScope {
   std::string personalOwner;  // "" lists the shared library only
 };
 
-struct CatalogSong {
-  std::string owner;  // "" for a shared song, else the personal library's user
-  uint32_t id = 0;    // the song's number in its library
-  std::string title, artist, album, genre, composer;
-  std::string folder;  // below its library's folder; "" for a file at its top
-  uint32_t duration = 0, track = 0;
-  uint32_t year = 0, bitrate = 0;  // bitrate in kbit/s
-  int64_t fileSize = 0;
-  int64_t added = 0;  // the file's modification time when it was added
+// The ReplayGain of a song as its tags give it; each value may be missing.
+struct ReplayGain {
+  std::optional<double> trackGain, trackPeak;  // dB; peak as a fraction of full scale
+  std::optional<double> albumGain, albumPeak;
 };
+
+// What a song's file says of it: its tags, its format and the file itself.
+// The stand-in takes songs in this form (tunora_sim::SongSpec) and the
+// catalogue lists them in it (CatalogSong).
+struct SongDetails {
+  std::string title, artist, album, composer;
+  std::string albumArtist;  // as tagged; "" when the file names none
+  std::string genre;        // the first genre
+  // Every genre, the first one first; the stand-in fills it from genre when
+  // it is given empty.
+  std::vector<std::string> genres;
+  uint32_t track = 0, trackTotal = 0, disc = 0, discTotal = 0;  // 0: not tagged
+  uint32_t year = 0;
+  bool compilation = false;
+  std::string lyrics;        // unsynchronised text, "" when none
+  std::string syncedLyrics;  // synchronised, as LRC text ("[mm:ss.xx]line"), "" when none
+  ReplayGain replayGain;
+  // The format.
+  std::string suffix;       // the file name's extension, lower case ("flac")
+  std::string contentType;  // "audio/flac"; "" when unknown
+  uint32_t duration = 0;    // seconds; taken from durationMs when 0
+  uint32_t durationMs = 0;  // 0: duration * 1000
+  uint32_t bitrate = 0;     // kbit/s
+  uint32_t sampleRate = 0;  // Hz
+  uint32_t channels = 0;
+  // The file.
+  int64_t fileSize = 0;
+  int64_t mtimeNs = 0;       // its modification time, ns since the epoch
+  std::string relativePath;  // below the music folder a scan read it from; "" for a song not scanned
+  bool embeddedPicture = false;
+  std::string folderPicture;  // the picture file of its folder (full path), "" when none
+};
+
+struct CatalogSong : SongDetails {
+  std::string owner;   // "" for a shared song, else the personal library's user
+  uint32_t id = 0;     // the song's number in its library
+  std::string folder;  // below its library's folder; "" for a file at its top
+  int64_t added = 0;   // the file's modification time (s) when the song was first added
+};
+
+// The artist an album of the song is listed under: its album artist, else
+// "Various Artists" for a compilation, else its own artist.
+inline std::string AlbumArtistOf(const SongDetails& song) {
+  if (!song.albumArtist.empty()) return song.albumArtist;
+  if (song.compilation) return kVariousArtists;
+  return song.artist;
+}
 
 // The fields songs are grouped by. A folder group is one folder of one
 // library: its owner says which.
@@ -55,9 +101,9 @@ struct CatalogMatches {
   std::vector<SongGroup> artists;  // text in the artist's name; by name
 };
 
-// An album is the songs of one album name by one artist (the songs carry no
-// album artist): a compilation is an album per artist. Names are compared as
-// stored.
+// An album is the songs of one album name by one album artist
+// (AlbumArtistOf): a compilation is one album, and so are all the discs of
+// an album. Names are compared as stored.
 struct CatalogAlbum {
   std::string name, artist;
   uint32_t songs = 0;

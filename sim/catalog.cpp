@@ -12,8 +12,8 @@
 namespace tunora_sim {
 
 using detail::Database;
-using detail::kListedColumns;
 using detail::Listed;
+using detail::ListedColumns;
 using detail::Statement;
 
 namespace {
@@ -25,7 +25,7 @@ const char kInScope[] = "songs.library IN ('', ?1)";
 // library, which it otherwise does without table statistics.
 const char kInScopeByOrder[] = "+songs.library IN ('', ?1)";
 const char kSongOrder[] = "songs.title, songs.artist, songs.library, songs.id";
-const char kGroupSongOrder[] = "songs.album, songs.track, songs.title, songs.library, songs.id";
+const char kGroupSongOrder[] = "songs.album, songs.disc, songs.track, songs.title, songs.library, songs.id";
 
 std::string Sql(std::initializer_list<std::string> pieces) {
   std::string sql;
@@ -37,8 +37,8 @@ const char* ColumnOf(SongField field) {
   switch (field) {
     case SongField::kAlbum:
       return "songs.album";
-    case SongField::kArtist:
-      return "songs.artist";
+    case SongField::kArtist:  // the artists of albums: see AlbumArtistOf
+      return "songs.album_by";
     case SongField::kComposer:
       return "songs.composer";
     case SongField::kGenre:
@@ -50,7 +50,9 @@ const char* ColumnOf(SongField field) {
 }
 
 // The field's name in song_groups, the table of groups and their counts.
-std::string GroupField(SongField field) { return std::string(ColumnOf(field)).substr(6); }
+std::string GroupField(SongField field) {
+  return field == SongField::kArtist ? "artist" : std::string(ColumnOf(field)).substr(6);
+}
 
 const char kGroupsInScope[] = "song_groups.library IN ('', ?1)";
 
@@ -134,7 +136,7 @@ CatalogPage<CatalogSong> CatalogSongs(const CatalogScope& scope, uint32_t offset
       before += songs;
   }
   if (!start) return page;  // past the end
-  Statement query(db, Sql({"SELECT ", kListedColumns, " FROM songs WHERE ", kInScopeByOrder,
+  Statement query(db, Sql({"SELECT ", ListedColumns(), " FROM songs WHERE ", kInScopeByOrder,
                            " AND songs.title >= ?4 ORDER BY ", kSongOrder, " LIMIT ?2 OFFSET ?3"})
                           .c_str());
   query.Bind(1, scope.personalOwner)
@@ -157,7 +159,7 @@ CatalogPage<CatalogSong> CatalogSongsOf(const CatalogScope& scope, SongField fie
   total.Bind(1, scope.personalOwner).Bind(2, value);
   if (field == SongField::kFolder) total.Bind(3, owner);
   page.total = CountOf(total);
-  Statement query(db, Sql({"SELECT ", kListedColumns, " FROM songs WHERE ", where, " ORDER BY ",
+  Statement query(db, Sql({"SELECT ", ListedColumns(), " FROM songs WHERE ", where, " ORDER BY ",
                            kGroupSongOrder, " LIMIT ?4 OFFSET ?5"})
                           .c_str());
   query.Bind(1, scope.personalOwner).Bind(2, value).Bind(4, limit).Bind(5, offset);
@@ -211,7 +213,7 @@ CatalogPage<CatalogSong> CatalogRandomSongs(const CatalogScope& scope, uint32_t 
   std::mt19937_64 random(std::random_device{}());
   // A library no larger than the draw is the draw, shuffled.
   if (page.total <= count) {
-    Statement all(db, Sql({"SELECT ", kListedColumns, " FROM songs WHERE ", kInScope}).c_str());
+    Statement all(db, Sql({"SELECT ", ListedColumns(), " FROM songs WHERE ", kInScope}).c_str());
     all.Bind(1, scope.personalOwner);
     while (all.Step()) page.rows.push_back(Listed(all));
     std::shuffle(page.rows.begin(), page.rows.end(), random);
@@ -222,7 +224,7 @@ CatalogPage<CatalogSong> CatalogRandomSongs(const CatalogScope& scope, uint32_t 
   std::uniform_int_distribution<int64_t> row(bounds.Int(0), bounds.Int(1));
   // Each draw takes the first song of the scope at or after a random row:
   // a few index probes, where ORDER BY random() would sort the library.
-  Statement draw(db, Sql({"SELECT songs.rowid, ", kListedColumns, " FROM songs WHERE songs.rowid >= ?2 AND ",
+  Statement draw(db, Sql({"SELECT songs.rowid, ", ListedColumns(), " FROM songs WHERE songs.rowid >= ?2 AND ",
                           kInScope, " ORDER BY songs.rowid LIMIT 1"})
                          .c_str());
   std::set<int64_t> drawn;
@@ -251,7 +253,7 @@ CatalogMatches SearchCatalog(const CatalogScope& scope, const std::string& text,
     if (column != nullptr) return std::string("instr(song_text.") + column + ", ?2)";
     return std::string(
         "(instr(song_text.title, ?2) OR instr(song_text.artist, ?2) OR instr(song_text.album, ?2) OR "
-        "instr(song_text.composer, ?2))");
+        "instr(song_text.composer, ?2) OR instr(song_text.album_by, ?2))");
   };
   auto pattern = [&](const char* column) {
     if (!indexed) return folded;
@@ -262,7 +264,7 @@ CatalogMatches SearchCatalog(const CatalogScope& scope, const std::string& text,
   // sort would cost in proportion to how many songs hold the text.
   // MATERIALIZED: flattened, the outer order would sort every match first.
   Statement songs(
-      db, Sql({"WITH found AS MATERIALIZED (SELECT ", kListedColumns, " ", join, condition(nullptr), scope_,
+      db, Sql({"WITH found AS MATERIALIZED (SELECT ", ListedColumns(), " ", join, condition(nullptr), scope_,
                " LIMIT ?3) SELECT * FROM found AS songs ORDER BY ", kSongOrder})
               .c_str());
   songs.Bind(1, scope.personalOwner).Bind(2, pattern(nullptr)).Bind(3, limit);
@@ -270,7 +272,7 @@ CatalogMatches SearchCatalog(const CatalogScope& scope, const std::string& text,
 
   // The first groups whose name holds the text, by name, each counted whole.
   for (SongField field : {SongField::kAlbum, SongField::kArtist}) {
-    const char* column = field == SongField::kAlbum ? "album" : "artist";
+    const char* column = field == SongField::kAlbum ? "album" : "album_by";
     Statement names(db, Sql({"WITH found AS MATERIALIZED (SELECT DISTINCT songs.", column, " AS value ", join,
                              condition(column), scope_, " LIMIT ?3) SELECT value FROM found ORDER BY value"})
                             .c_str());

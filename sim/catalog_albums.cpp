@@ -14,8 +14,8 @@
 namespace tunora_sim {
 
 using detail::Database;
-using detail::kListedColumns;
 using detail::Listed;
+using detail::ListedColumns;
 using detail::Statement;
 
 namespace {
@@ -49,10 +49,10 @@ class AlbumDetails {
       : scope_(scope),
         sums_(db,
               "SELECT COUNT(*), COALESCE(SUM(duration), 0), COALESCE(MAX(year), 0), COALESCE(MAX(added), 0) "
-              "FROM songs WHERE album = ?2 AND artist = ?3 AND library IN ('', ?1)"),
+              "FROM songs WHERE album = ?2 AND album_by = ?3 AND library IN ('', ?1)"),
         first_(
             db,
-            "SELECT library, id, genre FROM songs WHERE album = ?2 AND artist = ?3 AND library IN ('', ?1) "
+            "SELECT library, id, genre FROM songs WHERE album = ?2 AND album_by = ?3 AND library IN ('', ?1) "
             "ORDER BY library, id LIMIT 1") {}
 
   // False when the scope holds no song of the album.
@@ -241,9 +241,9 @@ std::vector<CatalogSong> CatalogAlbumSongs(const CatalogScope& scope, const std:
                                            const std::string& artist) {
   Database db(true);
   Statement query(db,
-                  (std::string("SELECT ") + kListedColumns +
-                   " FROM songs WHERE songs.album = ?2 AND songs.artist = ?3 AND songs.library IN ('', ?1) "
-                   "ORDER BY songs.track, songs.title, songs.library, songs.id")
+                  (std::string("SELECT ") + ListedColumns() +
+                   " FROM songs WHERE songs.album = ?2 AND songs.album_by = ?3 AND songs.library IN ('', ?1) "
+                   "ORDER BY songs.disc, songs.track, songs.title, songs.library, songs.id")
                       .c_str());
   query.Bind(1, scope.personalOwner).Bind(2, name).Bind(3, artist);
   std::vector<CatalogSong> songs;
@@ -334,9 +334,9 @@ std::vector<CatalogGenre> CatalogSongGenres(const CatalogScope& scope) {
 std::optional<CatalogSong> CatalogFindSong(const CatalogScope& scope, const std::string& owner, uint32_t id) {
   if (!owner.empty() && owner != scope.personalOwner) return std::nullopt;
   Database db(true);
-  Statement query(
-      db, (std::string("SELECT ") + kListedColumns + " FROM songs WHERE songs.library = ?1 AND songs.id = ?2")
-              .c_str());
+  Statement query(db, (std::string("SELECT ") + ListedColumns() +
+                       " FROM songs WHERE songs.library = ?1 AND songs.id = ?2")
+                          .c_str());
   query.Bind(1, owner).Bind(2, id);
   if (!query.Step()) return std::nullopt;
   return Listed(query);

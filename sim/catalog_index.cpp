@@ -10,9 +10,9 @@ namespace tunora_sim::detail {
 namespace {
 
 // PRAGMA user_version: which of the steps below a database has had.
-constexpr int kCatalogVersion = 4;
+constexpr int kCatalogVersion = 5;
 
-// 1: the derived columns, the indexes of the ordered lists, the folded texts.
+// 1: the derived columns and the indexes of the ordered lists.
 const char kCatalogSchema[] = R"sql(
 ALTER TABLE songs ADD COLUMN folder TEXT NOT NULL DEFAULT '';
 ALTER TABLE songs ADD COLUMN added INTEGER NOT NULL DEFAULT 0;
@@ -22,8 +22,6 @@ CREATE INDEX songs_by_artist ON songs(artist, library);
 CREATE INDEX songs_by_composer ON songs(composer, library);
 CREATE INDEX songs_by_genre ON songs(genre, library);
 CREATE INDEX songs_by_folder ON songs(library, folder);
-CREATE VIRTUAL TABLE song_text USING fts5(
-  library UNINDEXED, id UNINDEXED, title, artist, album, composer, tokenize = 'trigram');
 )sql";
 
 // 2: the groups of each field per library with their number of songs and
@@ -60,6 +58,47 @@ INSERT INTO song_groups SELECT 'year_album', printf('%04d', year) || char(31) ||
 INSERT INTO song_groups SELECT 'genre_album', genre || char(31) || album || char(31) || artist, library, COUNT(*), MAX(added) FROM songs GROUP BY 2, 3;
 )sql";
 
+// 5: what a scan of a music folder fills (see tunora_host::SongDetails), and
+// "album_by", the artist an album is listed under (AlbumArtistOf), which
+// the groups of albums and artists use from now on: for the songs of an
+// older database it is their artist, so their groups stay as they were.
+// The folded texts (song_text, a trigram full-text table keyed by the
+// song's rowid) gain the album artist; they are filled again after this.
+// "song_ids" keeps the highest id a library gave, so a removed song's id
+// is never given again.
+const char kScanSchema[] = R"sql(
+ALTER TABLE songs ADD COLUMN album_artist TEXT NOT NULL DEFAULT '';
+ALTER TABLE songs ADD COLUMN album_by TEXT NOT NULL DEFAULT '';
+ALTER TABLE songs ADD COLUMN genres TEXT NOT NULL DEFAULT '';
+ALTER TABLE songs ADD COLUMN track_total INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE songs ADD COLUMN disc INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE songs ADD COLUMN disc_total INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE songs ADD COLUMN compilation INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE songs ADD COLUMN lyrics TEXT NOT NULL DEFAULT '';
+ALTER TABLE songs ADD COLUMN synced_lyrics TEXT NOT NULL DEFAULT '';
+ALTER TABLE songs ADD COLUMN track_gain REAL;
+ALTER TABLE songs ADD COLUMN track_peak REAL;
+ALTER TABLE songs ADD COLUMN album_gain REAL;
+ALTER TABLE songs ADD COLUMN album_peak REAL;
+ALTER TABLE songs ADD COLUMN suffix TEXT NOT NULL DEFAULT '';
+ALTER TABLE songs ADD COLUMN content_type TEXT NOT NULL DEFAULT '';
+ALTER TABLE songs ADD COLUMN duration_ms INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE songs ADD COLUMN channels INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE songs ADD COLUMN mtime_ns INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE songs ADD COLUMN rel_path TEXT NOT NULL DEFAULT '';
+ALTER TABLE songs ADD COLUMN embedded_picture INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE songs ADD COLUMN folder_picture TEXT NOT NULL DEFAULT '';
+UPDATE songs SET album_by = artist, genres = genre, duration_ms = duration * 1000;
+CREATE UNIQUE INDEX songs_by_file ON songs(library, rel_path) WHERE rel_path <> '';
+CREATE INDEX songs_by_album_by ON songs(album_by, library);
+CREATE INDEX songs_of_album ON songs(album, album_by, library);
+DROP INDEX songs_by_artist;
+CREATE TABLE song_ids(library TEXT PRIMARY KEY, last INTEGER NOT NULL) WITHOUT ROWID;
+DROP TABLE IF EXISTS song_text;
+CREATE VIRTUAL TABLE song_text USING fts5(
+  library UNINDEXED, id UNINDEXED, title, artist, album, composer, album_by, tokenize = 'trigram');
+)sql";
+
 int UserVersion(const Database& db) {
   Statement version(db, "PRAGMA user_version");
   return version.Step() ? static_cast<int>(version.Int(0)) : 0;
@@ -83,21 +122,84 @@ std::string LibraryFolder(const Database& db, const std::string& library) {
   return user ? user->info.spec.personalLibraryFolder : std::string();
 }
 
-// The derived columns and the text row of one song.
-void IndexSongText(const Database& db, const TextFolder& folder, const std::string& library, int64_t id) {
-  Statement song(db, "SELECT path, title, artist, album, composer FROM songs WHERE library = ? AND id = ?");
-  if (!song.Bind(1, library).Bind(2, id).Step())
-    throw DatabaseError("database: no song " + std::to_string(id) + " to index");
-  std::string path = song.Text(0);
+// The folder below its library of a song at path; a scanned song's is the
+// folder of its path below the music folder.
+std::string FolderOf(const Database& db, const std::string& library, const std::string& path,
+                     const std::string& relativePath) {
+  if (relativePath.empty()) return FolderBelow(path, LibraryFolder(db, library));
+  size_t slash = relativePath.find_last_of('/');
+  return slash == std::string::npos ? std::string() : relativePath.substr(0, slash);
+}
+
+// The folder and, for a song that has none yet, the arrival of the song
+// with rowid: its file's modification time now.
+void DeriveColumns(const Database& db, int64_t rowid, const std::string& folder, const std::string& path,
+                   int64_t mtimeNs) {
   struct stat status;
-  int64_t added = stat(path.c_str(), &status) == 0 ? static_cast<int64_t>(status.st_mtime) : 0;
-  Statement derived(db, "UPDATE songs SET folder = ?, added = ? WHERE library = ? AND id = ?");
-  derived.Bind(1, FolderBelow(path, LibraryFolder(db, library))).Bind(2, added).Bind(3, library).Bind(4, id);
-  derived.Step();
-  Statement text(
-      db, "INSERT INTO song_text(library, id, title, artist, album, composer) VALUES(?, ?, ?, ?, ?, ?)");
-  text.Bind(1, library).Bind(2, id).Bind(3, folder.Fold(song.Text(1))).Bind(4, folder.Fold(song.Text(2)));
-  text.Bind(5, folder.Fold(song.Text(3))).Bind(6, folder.Fold(song.Text(4))).Step();
+  int64_t added = mtimeNs > 0                        ? mtimeNs / 1000000000
+                  : stat(path.c_str(), &status) == 0 ? static_cast<int64_t>(status.st_mtime)
+                                                     : 0;
+  Statement derived(
+      db, "UPDATE songs SET folder = ?, added = CASE added WHEN 0 THEN ? ELSE added END WHERE rowid = ?");
+  derived.Bind(1, folder).Bind(2, added).Bind(3, rowid).Step();
+}
+
+// The folded texts of the song with rowid, which search reads.
+void InsertText(const Database& db, const TextFolder& folder, int64_t rowid) {
+  Statement song(db,
+                 "SELECT library, id, title, artist, album, composer, album_by FROM songs WHERE rowid = ?");
+  if (!song.Bind(1, rowid).Step()) throw DatabaseError("database: no song to index");
+  Statement text(db,
+                 "INSERT INTO song_text(rowid, library, id, title, artist, album, composer, album_by) "
+                 "VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+  text.Bind(1, rowid).Bind(2, song.Text(0)).Bind(3, song.Int(1));
+  for (int column = 2; column <= 6; ++column) text.Bind(column + 2, folder.Fold(song.Text(column)));
+  text.Step();
+}
+
+std::vector<int64_t> AllRowids(const Database& db) {
+  std::vector<int64_t> rowids;
+  Statement all(db, "SELECT rowid FROM songs");
+  while (all.Step()) rowids.push_back(all.Int(0));
+  return rowids;
+}
+
+// The groups a song counts in: their field names, and the values of one
+// song in the same order (the last, "library", counts every song).
+const char* const kGroupFields[] = {"album",      "artist",      "composer",     "genre",
+                                    "folder",     "title_start", "album_artist", "artist_album",
+                                    "year_album", "genre_album", "library"};
+const char kGroupValues[] =
+    "SELECT album, album_by, composer, genre, folder, substr(title, 1, 3), album || char(31) || album_by, "
+    "album_by || char(31) || album, printf('%04d', year) || char(31) || album || char(31) || album_by, "
+    "genre || char(31) || album || char(31) || album_by, '', added FROM songs WHERE rowid = ?";
+constexpr int kGroupCount = sizeof kGroupFields / sizeof kGroupFields[0];
+
+// Adds (step 1) or takes (step -1) the song with rowid to or from its groups.
+void CountInGroups(const Database& db, int64_t rowid, int step) {
+  Statement song(db, kGroupValues);
+  if (!song.Bind(1, rowid).Step()) throw DatabaseError("database: no song to count");
+  Statement library(db, "SELECT library FROM songs WHERE rowid = ?");
+  library.Bind(1, rowid).Step();
+  Statement add(
+      db,
+      "INSERT INTO song_groups VALUES(?1, ?2, ?3, 1, ?4) ON CONFLICT(field, value, library) DO UPDATE "
+      "SET songs = songs + 1, newest = MAX(newest, excluded.newest)");
+  // A group's newest arrival stays what it was when one of its songs goes:
+  // it only orders the lists of the newest albums.
+  Statement take(db,
+                 "UPDATE song_groups SET songs = songs - 1 WHERE field = ?1 AND value = ?2 AND library = ?3");
+  Statement drop(db,
+                 "DELETE FROM song_groups WHERE field = ?1 AND value = ?2 AND library = ?3 AND songs <= 0");
+  for (int field = 0; field < kGroupCount; ++field) {
+    for (Statement* statement :
+         step > 0 ? std::vector<Statement*>{&add} : std::vector<Statement*>{&take, &drop}) {
+      statement->Bind(1, std::string(kGroupFields[field])).Bind(2, song.Text(field)).Bind(3, library.Text(0));
+      if (statement == &add) statement->Bind(4, song.Int(kGroupCount));
+      statement->Step();
+      statement->Reset();
+    }
+  }
 }
 
 }  // namespace
@@ -108,42 +210,39 @@ void UpgradeCatalogIndex(Database& db) {
   int version = UserVersion(db);  // another process may have been first
   if (version < 1) {
     db.Exec(kCatalogSchema);
-    std::vector<std::pair<std::string, int64_t>> songs;
-    Statement all(db, "SELECT library, id FROM songs");
-    while (all.Step()) songs.emplace_back(all.Text(0), all.Int(1));
-    TextFolder folder(db.handle());
-    for (const auto& [library, id] : songs) IndexSongText(db, folder, library, id);
+    Statement song(db, "SELECT library, path FROM songs WHERE rowid = ?");
+    for (int64_t rowid : AllRowids(db)) {
+      song.Bind(1, rowid).Step();
+      DeriveColumns(db, rowid, FolderOf(db, song.Text(0), song.Text(1), ""), song.Text(1), 0);
+      song.Reset();
+    }
   }
   if (version < 2) db.Exec(kGroupSchema);
   if (version < 3) db.Exec(kTitleStartSchema);
   if (version < 4) db.Exec(kAlbumSchema);
+  if (version < 5) {
+    db.Exec(kScanSchema);
+    db.Exec("INSERT INTO song_ids SELECT library, MAX(id) FROM songs GROUP BY library");
+    TextFolder folder(db.handle());
+    for (int64_t rowid : AllRowids(db)) InsertText(db, folder, rowid);
+  }
   if (version < kCatalogVersion)
     db.Exec(("PRAGMA user_version = " + std::to_string(kCatalogVersion)).c_str());
   transaction.Commit();
 }
 
-void IndexSong(const Database& db, const TextFolder& folder, const std::string& library, int64_t id) {
-  IndexSongText(db, folder, library, id);
-  Statement song(
-      db,
-      "SELECT album, artist, composer, genre, folder, substr(title, 1, 3), added, album || char(31) || "
-      "artist, artist || char(31) || album, printf('%04d', year) || char(31) || album || char(31) || "
-      "artist, genre || char(31) || album || char(31) || artist FROM songs WHERE library = ? AND id = ?");
-  song.Bind(1, library).Bind(2, id).Step();
-  Statement count(
-      db,
-      "INSERT INTO song_groups VALUES(?, ?, ?, 1, ?) ON CONFLICT(field, value, library) DO UPDATE "
-      "SET songs = songs + 1, newest = MAX(newest, excluded.newest)");
-  const char* fields[] = {"album",      "artist",      "composer",     "genre",
-                          "folder",     "title_start", "album_artist", "artist_album",
-                          "year_album", "genre_album", "library"};
-  const int columns[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, -1};
-  for (int field = 0; field < 11; ++field) {
-    int column = columns[field];
-    count.Bind(1, std::string(fields[field])).Bind(2, column >= 0 ? song.Text(column) : std::string());
-    count.Bind(3, library).Bind(4, song.Int(6)).Step();
-    count.Reset();
-  }
+void IndexSong(const Database& db, const TextFolder& folder, int64_t rowid) {
+  Statement song(db, "SELECT library, path, rel_path, mtime_ns FROM songs WHERE rowid = ?");
+  if (!song.Bind(1, rowid).Step()) throw DatabaseError("database: no song to index");
+  DeriveColumns(db, rowid, FolderOf(db, song.Text(0), song.Text(1), song.Text(2)), song.Text(1), song.Int(3));
+  InsertText(db, folder, rowid);
+  CountInGroups(db, rowid, 1);
+}
+
+void UnindexSong(const Database& db, int64_t rowid) {
+  CountInGroups(db, rowid, -1);
+  Statement text(db, "DELETE FROM song_text WHERE rowid = ?");
+  text.Bind(1, rowid).Step();
 }
 
 void UnindexLibrary(const Database& db, const std::string& library) {

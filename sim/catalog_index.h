@@ -1,7 +1,8 @@
 // What the catalogue's queries read beside each song row: the folder below
-// its library's own folder, when its file arrived, and its folded title,
-// artist, album and composer in a trigram full-text table (song_text), so
-// that listing, grouping and searching are indexed queries.
+// its library's own folder, when its file arrived, the groups it counts in
+// (song_groups), and its folded title, artist, album, composer and album
+// artist in a trigram full-text table (song_text), so that listing,
+// grouping and searching are indexed queries.
 #ifndef TUNORA_SIM_CATALOG_INDEX_H
 #define TUNORA_SIM_CATALOG_INDEX_H
 
@@ -18,9 +19,13 @@ namespace tunora_sim::detail {
 // them for the songs it holds; a no-op once done. Runs in its own transaction.
 void UpgradeCatalogIndex(Database& db);
 
-// Fills the derived columns and the text row of the song (library, id),
-// which must exist. Call inside the transaction that inserted it.
-void IndexSong(const Database& db, const TextFolder& folder, const std::string& library, int64_t id);
+// Fills the derived columns, the text row and the group counts of the song
+// with rowid, which must exist. Call inside the transaction that wrote it.
+void IndexSong(const Database& db, const TextFolder& folder, int64_t rowid);
+
+// Takes the song with rowid out of its groups and the text table, before
+// it is changed or removed.
+void UnindexSong(const Database& db, int64_t rowid);
 
 // Drops the text rows of a library whose songs are being removed.
 void UnindexLibrary(const Database& db, const std::string& library);

@@ -167,6 +167,12 @@ Statement& Statement::Bind(int index, const std::string& value) {
   return *this;
 }
 
+Statement& Statement::BindReal(int index, const std::optional<double>& value) {
+  int rc = value ? Sqlite().bind_double(stmt_, index, *value) : Sqlite().bind_null(stmt_, index);
+  if (rc != SQLITE_OK) throw DatabaseError(std::string("database: ") + Sqlite().errmsg(db_));
+  return *this;
+}
+
 bool Statement::Step() {
   int rc = Sqlite().step(stmt_);
   if (rc == SQLITE_ROW) return true;
@@ -187,6 +193,11 @@ std::string Statement::Text(int column) const {
 }
 
 bool Statement::IsNull(int column) const { return Sqlite().column_type(stmt_, column) == SQLITE_NULL; }
+
+std::optional<double> Statement::Real(int column) const {
+  if (IsNull(column)) return std::nullopt;
+  return Sqlite().column_double(stmt_, column);
+}
 
 Transaction::Transaction(Database& db, const char* begin) : db_(db) { db_.Exec(begin); }
 

@@ -10,6 +10,7 @@
 #include <stdint.h>
 
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -49,12 +50,15 @@ class Statement {
 
   Statement& Bind(int index, int64_t value);
   Statement& Bind(int index, const std::string& value);
+  // A real number, or NULL when there is none.
+  Statement& BindReal(int index, const std::optional<double>& value);
   bool Step();  // true while a row is available
   void Reset();
 
   int64_t Int(int column) const;
   std::string Text(int column) const;
   bool IsNull(int column) const;
+  std::optional<double> Real(int column) const;  // nothing for NULL
 
  private:
   sqlite3* db_;

@@ -41,12 +41,15 @@ SqliteLibrary Load() {
   TUNORA_SIM_FIND(finalize);
   TUNORA_SIM_FIND(bind_int64);
   TUNORA_SIM_FIND(bind_text);
+  TUNORA_SIM_FIND(bind_double);
+  TUNORA_SIM_FIND(bind_null);
   TUNORA_SIM_FIND(bind_pointer);
   TUNORA_SIM_FIND(step);
   TUNORA_SIM_FIND(reset);
   TUNORA_SIM_FIND(clear_bindings);
   TUNORA_SIM_FIND(column_int64);
   TUNORA_SIM_FIND(column_text);
+  TUNORA_SIM_FIND(column_double);
   TUNORA_SIM_FIND(column_type);
   TUNORA_SIM_FIND(last_insert_rowid);
 #undef TUNORA_SIM_FIND

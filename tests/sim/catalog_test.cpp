@@ -26,27 +26,38 @@ std::vector<std::string> Values(const std::vector<tunora_sim::SongGroup>& groups
   return values;
 }
 
+// The columns the songs table has had from the start.
+const char kFirstSongColumns[] = R"sql(
+      library TEXT NOT NULL, id INTEGER NOT NULL, path TEXT NOT NULL, title TEXT NOT NULL,
+      artist TEXT NOT NULL, album TEXT NOT NULL, genre TEXT NOT NULL, composer TEXT NOT NULL DEFAULT '',
+      duration INTEGER NOT NULL, track INTEGER NOT NULL, year INTEGER NOT NULL, bitrate INTEGER NOT NULL,
+      sample_rate INTEGER NOT NULL, file_size INTEGER NOT NULL, )sql";
+
+// Writes the database of an older build below root: sql, where every
+// ":songs:" stands for kFirstSongColumns and ":root:" for root.
+void WriteOldDatabase(const std::string& root, std::string sql) {
+  std::filesystem::create_directories(root + "/music/shared");
+  for (auto [mark, text] :
+       {std::pair<std::string, std::string>{":songs:", kFirstSongColumns}, {":root:", root}})
+    for (size_t at = sql.find(mark); at != std::string::npos; at = sql.find(mark, at + text.size()))
+      sql.replace(at, mark.size(), text);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((root + "/appliance.db").c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
 TEST(CatalogUpgrade, AnOlderDatabaseGainsTheCatalogueWithItsSongs) {
   tunora_test::TempDir dir;
   std::string root = dir / "root";
   std::filesystem::create_directories(root + "/music/shared/Live");
   // The songs table as it was before the catalogue's columns.
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open((root + "/appliance.db").c_str(), &db), SQLITE_OK);
-  const char* old = R"sql(
-    CREATE TABLE songs(
-      library TEXT NOT NULL, id INTEGER NOT NULL, path TEXT NOT NULL, title TEXT NOT NULL,
-      artist TEXT NOT NULL, album TEXT NOT NULL, genre TEXT NOT NULL, composer TEXT NOT NULL DEFAULT '',
-      duration INTEGER NOT NULL, track INTEGER NOT NULL, year INTEGER NOT NULL, bitrate INTEGER NOT NULL,
-      sample_rate INTEGER NOT NULL, file_size INTEGER NOT NULL, PRIMARY KEY(library, id));
+  WriteOldDatabase(root, R"sql(
+    CREATE TABLE songs(:songs: PRIMARY KEY(library, id));
     INSERT INTO songs VALUES('', 1, ':root:/music/shared/Live/a.mp3', 'Été', 'Zoë', 'Live', '', '', 1, 2, 0, 0, 0, 0);
     INSERT INTO songs VALUES('', 2, ':root:/music/shared/Live/b.mp3', 'Autumn', 'Zoë', 'Live', '', '', 1, 1, 0, 0, 0, 0);
     INSERT INTO songs VALUES('', 3, ':root:/music/shared/c.mp3', 'Winter', 'Ann', 'Cold', '', '', 1, 0, 0, 0, 0, 0);
-    UPDATE songs SET path = replace(path, ':root:', ?);)sql";
-  std::string sql = old;
-  sql.replace(sql.find("?"), 1, "'" + root + "'");
-  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-  sqlite3_close(db);
+    )sql");
 
   tunora_sim::Initialize(root);
   tunora_sim::CatalogScope shared;
@@ -72,6 +83,74 @@ TEST(CatalogUpgrade, AnOlderDatabaseGainsTheCatalogueWithItsSongs) {
   for (const tunora_sim::CatalogAlbum& album : tunora_sim::CatalogAlbums(shared, {}, 0, 10).rows)
     albums.push_back(album.name + "/" + album.artist + ":" + std::to_string(album.songs));
   EXPECT_EQ(albums, (std::vector<std::string>{"/Zoë:1", "Cold/Ann:1", "Live/Zoë:2"}));
+}
+
+// A database as the build before the scanned fields left it (catalogue
+// version 4): its songs, groups, searches and ids carry over, and scanned
+// songs join its albums.
+TEST(CatalogUpgrade, ADatabaseOfTheBuildBeforeScansOpensWithItsSongs) {
+  tunora_test::TempDir dir;
+  std::string root = dir / "root";
+  WriteOldDatabase(root, R"sql(
+    CREATE TABLE songs(:songs: folder TEXT NOT NULL DEFAULT '', added INTEGER NOT NULL DEFAULT 0,
+      PRIMARY KEY(library, id));
+    CREATE INDEX songs_by_path ON songs(path);
+    CREATE INDEX songs_by_title ON songs(title, artist, library, id);
+    CREATE INDEX songs_by_album ON songs(album, library, added);
+    CREATE INDEX songs_by_artist ON songs(artist, library);
+    CREATE INDEX songs_by_composer ON songs(composer, library);
+    CREATE INDEX songs_by_genre ON songs(genre, library);
+    CREATE INDEX songs_by_folder ON songs(library, folder);
+    CREATE VIRTUAL TABLE song_text USING fts5(
+      library UNINDEXED, id UNINDEXED, title, artist, album, composer, tokenize = 'trigram');
+    CREATE TABLE song_groups(
+      field TEXT NOT NULL, value TEXT NOT NULL, library TEXT NOT NULL, songs INTEGER NOT NULL,
+      newest INTEGER NOT NULL, PRIMARY KEY(field, value, library)) WITHOUT ROWID;
+    INSERT INTO songs VALUES('', 1, '/m/a.mp3', 'Sun', 'Ann', 'Hits', 'Pop', '', 180, 1, 2001, 128, 44100, 10, '', 7);
+    INSERT INTO songs VALUES('', 7, '/m/b.mp3', 'Rain', 'Ann', 'Hits', 'Pop', '', 120, 2, 2001, 128, 44100, 10, '', 9);
+    INSERT INTO song_text SELECT library, id, lower(title), lower(artist), lower(album), composer FROM songs;
+    INSERT INTO song_groups SELECT 'album', album, library, COUNT(*), MAX(added) FROM songs GROUP BY 2, 3;
+    INSERT INTO song_groups SELECT 'artist', artist, library, COUNT(*), MAX(added) FROM songs GROUP BY 2, 3;
+    INSERT INTO song_groups SELECT 'composer', composer, library, COUNT(*), MAX(added) FROM songs GROUP BY 2, 3;
+    INSERT INTO song_groups SELECT 'genre', genre, library, COUNT(*), MAX(added) FROM songs GROUP BY 2, 3;
+    INSERT INTO song_groups SELECT 'folder', folder, library, COUNT(*), MAX(added) FROM songs GROUP BY 2, 3;
+    INSERT INTO song_groups SELECT 'library', '', library, COUNT(*), MAX(added) FROM songs GROUP BY 3;
+    INSERT INTO song_groups SELECT 'title_start', substr(title, 1, 3), library, COUNT(*), MAX(added) FROM songs GROUP BY 2, 3;
+    INSERT INTO song_groups SELECT 'album_artist', album || char(31) || artist, library, COUNT(*), MAX(added) FROM songs GROUP BY 2, 3;
+    INSERT INTO song_groups SELECT 'artist_album', artist || char(31) || album, library, COUNT(*), MAX(added) FROM songs GROUP BY 2, 3;
+    INSERT INTO song_groups SELECT 'year_album', printf('%04d', year) || char(31) || album || char(31) || artist, library, COUNT(*), MAX(added) FROM songs GROUP BY 2, 3;
+    INSERT INTO song_groups SELECT 'genre_album', genre || char(31) || album || char(31) || artist, library, COUNT(*), MAX(added) FROM songs GROUP BY 2, 3;
+    PRAGMA user_version = 4;)sql");
+
+  tunora_sim::Initialize(root);
+  tunora_sim::CatalogScope shared;
+  std::optional<tunora_sim::CatalogSong> rain = tunora_sim::CatalogFindSong(shared, "", 7);
+  ASSERT_TRUE(rain);
+  EXPECT_EQ(rain->title, "Rain");
+  EXPECT_EQ(rain->genres, (std::vector<std::string>{"Pop"}));
+  EXPECT_EQ(rain->durationMs, 120000u);
+  EXPECT_EQ(rain->added, 9);
+  EXPECT_TRUE(rain->relativePath.empty());
+  EXPECT_EQ(Titles(tunora_sim::SearchCatalog(shared, "rai", 10).songs), (std::vector<std::string>{"Rain"}));
+  std::optional<tunora_sim::CatalogAlbum> hits = tunora_sim::CatalogFindAlbum(shared, "Hits", "Ann");
+  ASSERT_TRUE(hits);
+  EXPECT_EQ(hits->songs, 2u);
+  // A scanned song of the album, tagged with its album artist, joins it;
+  // the new song takes an id above the old ones.
+  tunora_sim::SongSpec scanned;
+  scanned.path = root + "/music/shared/c.mp3";
+  scanned.relativePath = "c.mp3";
+  scanned.title = "Snow";
+  scanned.artist = "Ann & Bo";
+  scanned.albumArtist = "Ann";
+  scanned.album = "Hits";
+  EXPECT_EQ(tunora_sim::UpsertScannedSong(scanned), 8u);
+  std::vector<std::string> albums;
+  for (const tunora_sim::CatalogAlbum& album : tunora_sim::CatalogAlbums(shared, {}, 0, 10).rows)
+    albums.push_back(album.name + "/" + album.artist + ":" + std::to_string(album.songs));
+  EXPECT_EQ(albums, (std::vector<std::string>{"Hits/Ann:3"}));
+  EXPECT_EQ(Values(tunora_sim::CatalogGroups(shared, tunora_sim::SongField::kArtist, 0, 10).rows),
+            (std::vector<std::string>{"Ann:3"}));
 }
 
 TEST_F(Catalog, ARemovedUsersSongsLeaveEveryList) {

@@ -14,6 +14,7 @@
 #include <stdint.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,27 +64,53 @@ std::vector<UserInfo> ListUsers();
 
 // --- songs --------------------------------------------------------------
 
-struct SongSpec {
+// A song as the admin side gives it: what its file says, and where it is.
+struct SongSpec : tunora_host::SongDetails {
   std::optional<uint32_t> id;  // assigned when unset; ids are unique per library
   std::string owner;           // empty: the shared library; else that user's personal library
-  std::string path;            // the audio file
-  std::string title;
-  std::string artist;
-  std::string album;
-  std::string genre;
-  std::string composer;
-  uint32_t duration = 0;  // seconds
-  uint32_t track = 0;
-  uint32_t year = 0;
-  uint32_t bitrate = 0;
-  uint32_t sampleRate = 0;
-  int64_t fileSize = 0;  // 0: taken from the file when it exists
+  std::string path;            // the audio file; fileSize 0 takes the file's size when it exists
 };
 
 uint32_t AddSong(const SongSpec& spec);
 // Adds many songs in one transaction (all or none); returns their ids.
 std::vector<uint32_t> AddSongs(const std::vector<SongSpec>& specs);
 std::vector<SongSpec> ListSongs(const std::string& owner);  // owner "" = shared
+
+// --- songs a scan of a music folder found ---------------------------------
+
+// A scanned song is known by its library and its relativePath (the path
+// below the music folder the scan read). A song whose path stays keeps its
+// id, so what refers to it (stars, ratings, playlist entries) follows it;
+// the id of a removed song is never given again.
+struct ScannedFile {
+  uint32_t id = 0;
+  std::string relativePath;
+  int64_t fileSize = 0;
+  int64_t mtimeNs = 0;
+};
+
+// Every scanned song of a library with its file's size and modification
+// time as last stored, in one query: an incremental scan reads the files
+// whose size or time differ and leaves the others alone. By relativePath.
+std::vector<ScannedFile> ListScannedFiles(const std::string& owner);
+std::optional<ScannedFile> FindScannedFile(const std::string& owner, const std::string& relativePath);
+
+struct ScanWrite {
+  std::vector<uint32_t> ids;  // one per spec, in their order
+  uint32_t added = 0, updated = 0;
+};
+// Adds or replaces songs by (owner, relativePath), which each spec must
+// give (and path, the file itself), in one transaction: all or none. A
+// replaced song keeps its id and its arrival time; an id given in a spec
+// is ignored.
+ScanWrite UpsertScannedSongs(const std::vector<SongSpec>& specs);
+uint32_t UpsertScannedSong(const SongSpec& spec);
+
+// Removes the scanned songs of a library whose relativePath is among
+// paths (or, for the second, not among keep), in one transaction. Songs
+// added without a relativePath are never touched. Returns how many went.
+uint32_t RemoveScannedSongs(const std::string& owner, const std::vector<std::string>& paths);
+uint32_t RemoveScannedSongsNotIn(const std::string& owner, const std::set<std::string>& keep);
 
 // --- the catalogue, a page at a time -----------------------------------------
 
