@@ -155,7 +155,7 @@ class Walker {
     FileStamp stamp = StampOf(listed);
     std::optional<SongStore::Known> known = store_.Find(path);
     if (known && !options_.full && Unchanged(*known, stamp)) {
-      store_.Keep(known->id);
+      store_.Keep(path);
       ++summary.files;
       return;
     }
@@ -180,7 +180,7 @@ class Walker {
     if (!steady) {
       // What was read may be half old, half new: the next scan reads it
       // again, since its stamp differs from the one kept.
-      if (known) store_.Keep(known->id);
+      if (known) store_.Keep(path);
       Skip(path, "changed while it was read, read again at the next scan");
       return;
     }

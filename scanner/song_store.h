@@ -28,8 +28,8 @@ class SongStore {
   virtual std::optional<Known> Find(const std::string& path) = 0;
   // Adds or replaces the song of song.path; a known path keeps its id.
   virtual void Put(const ScannedSong& song) = 0;
-  // The song of id is still there, unchanged.
-  virtual void Keep(uint32_t id) = 0;
+  // The song Find gave for path is still there, unchanged.
+  virtual void Keep(const std::string& path) = 0;
   // Makes the puts and keeps so far durable (one transaction a batch).
   virtual void Flush() = 0;
   // Removes the songs this session neither put nor kept; how many.

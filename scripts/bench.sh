@@ -61,3 +61,11 @@ if [ -x "$dir/web/cgi/session.cgi" ]; then
   echo "---- web on powerpc under qemu (bench/web)"
   bash "$top/bench/web/target-bench.sh" "${web[@]}" --build-dir "$dir"
 fi
+# The music folder scanner beside supysonic's on 3,000 tagged MP3s (and,
+# with TUNORA_BENCH_SCAN_LARGE=1, 20,000), natively and under qemu-user.
+if [ -x "$dir/scanner/tunora-scan" ]; then
+  echo "---- scanner (bench/scanner)"
+  large=()
+  [ "${TUNORA_BENCH_SCAN_LARGE:-}" = 1 ] && large=(--large)
+  bash "$top/bench/scanner/scan-bench.sh" "${web[@]}" "${large[@]}" --build-dir "$dir" --ppc-dir "$top/build/ppc"
+fi

@@ -33,9 +33,9 @@ def encode(wav, out):
     elif out.endswith(".opus"):
         run("opusenc", "--quiet", wav, out)
     elif out.endswith(".alac.m4a"):
-        run("ffmpeg", "-loglevel", "quiet", "-y", "-i", wav, "-c:a", "alac", out)
+        run("ffmpeg", "-loglevel", "quiet", "-y", "-i", wav, "-c:a", "alac", "-movflags", "+faststart", out)
     else:
-        run("ffmpeg", "-loglevel", "quiet", "-y", "-i", wav, "-c:a", "aac", "-b:a", "64k", out)
+        run("ffmpeg", "-loglevel", "quiet", "-y", "-i", wav, "-c:a", "aac", "-b:a", "64k", "-movflags", "+faststart", out)
     return out
 
 

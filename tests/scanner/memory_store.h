@@ -34,7 +34,7 @@ class MemoryStore : public tunora_scanner::SongStore {
     songs[song.relativePath] = Entry{id, song};
     seen_.insert(id);
   }
-  void Keep(uint32_t id) override { seen_.insert(id); }
+  void Keep(const std::string& path) override { seen_.insert(songs.at(path).id); }
   void Flush() override { ++flushes; }
   uint32_t Sweep() override {
     uint32_t removed = 0;
