@@ -7,8 +7,8 @@
 # Debian 12 ships no powerpc builds of these, so they are made here: JsonCpp,
 # SQLite, libxcrypt and libmpg123 for the library and the stand-in; cgicc,
 # TagLib with zlib, GraphicsMagick (Magick++ with libjpeg-turbo and libpng,
-# no X11 and no other delegates), libfcgi, Nettle, LAME and utf8proc for the
-# web front end; all from `apt-get source` at the versions the build machine
+# no X11 and no other delegates), libfcgi, Nettle, LAME, libFLAC and
+# utf8proc for the web front end; all from `apt-get source` at the versions the build machine
 # has installed natively.
 # GoogleTest comes from /usr/src/googletest; CLI11 and UTF8-CPP (header
 # only) are copied.
@@ -48,6 +48,8 @@ declare -A source_version=(
   # App passwords (Nettle) and transcoding (LAME).
   [nettle]=$(installed_version nettle-dev)
   [lame]=$(installed_version libmp3lame-dev)
+  # The transcoder's FLAC decoder (ffmpeg's libraries are not built here).
+  [flac]=$(installed_version libflac-dev)
   [utf8proc]=$(installed_version libutf8proc-dev)
 )
 gtest_version=$(installed_version googletest)
@@ -367,6 +369,22 @@ build_lame() {
   make -C "$work/build/lame" -j "$jobs" install DESTDIR="$stage"
 }
 
+# The FLAC decoder of transcoded streams: the C library alone, without Ogg
+# FLAC, the C++ library and the programs; the portable C code (the
+# appliance's CPU has no VSX).
+build_flac() {
+  local source
+  source=$(echo "$work"/src/flac-*/)
+  mkdir -p "$work/build/flac"
+  (cd "$work/build/flac" && "$source/configure" --host=$target --build="$(gcc -dumpmachine)" \
+    --prefix=/usr --libdir=/usr/lib --disable-shared --enable-static --disable-ogg --disable-cpplibs \
+    --disable-programs --disable-examples --disable-doxygen-docs --disable-xmms-plugin \
+    --disable-asm-optimizations --disable-vsx --disable-altivec --disable-stack-smash-protection \
+    CC="$target_cc" CFLAGS="$target_flags")
+  make -C "$work/build/flac/src/libFLAC" -j "$jobs" install DESTDIR="$stage"
+  make -C "$work/build/flac/include" install DESTDIR="$stage"
+}
+
 # Unicode normalisation of the names the web front end is given.
 build_utf8proc() {
   cmake_for_target "$work"/src/utf8proc-*/ "$work/build/utf8proc" -DUTF8PROC_INSTALL=ON \
@@ -472,7 +490,7 @@ prepare_apt
 fetch_sources
 log "sources fetched in $((SECONDS - t0)) s"
 run_parallel build_jsoncpp build_googletest build_libxcrypt build_mpg123 build_sqlite copy_cli11 \
-  build_cgicc build_fcgi build_web_libraries build_nettle build_lame build_utf8proc
+  build_cgicc build_fcgi build_web_libraries build_nettle build_lame build_flac build_utf8proc
 # libtool's archives name the staging folder, and nothing here needs them.
 # Nor the libraries' own programs and their documentation.
 rm -rf "${stage:?}"/usr/lib/*.la "$stage/usr/share/man" "$stage/usr/share/doc" "$stage/usr/bin"

@@ -67,10 +67,6 @@ class Decoders : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << bytes;
     return Open(path);
   }
-  static std::string Bytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-  }
 
   static std::string folder_;
   static std::vector<FormatFixture> fixtures_;
@@ -99,7 +95,7 @@ TEST_F(Decoders, EachFormatIsToldByItsBytesWithItsOwnContentType) {
     EXPECT_EQ(info.browserPlays, expected[fixture.format].browserPlays) << fixture.name;
   }
   // An ID3v2 tag before MPEG audio, and bytes that are no song.
-  std::string mp3 = Bytes(fixtures_[0].path);
+  std::string mp3 = FileBytes(fixtures_[0].path);
   std::string tag = std::string("ID3\x03\x00\x00\x00\x00\x10\x00", 10) + std::string(2048, '\0');
   EXPECT_EQ(tunora_web::SniffAudioFormat(OpenBytes("tagged.mp3", tag + mp3)), AudioFormat::kMp3);
   std::mt19937 random(7);
@@ -194,7 +190,7 @@ TEST_F(Decoders, CutOrRandomFilesEndInAnErrorOrWhatTheyHoldNeverACrash) {
   std::mt19937 random(11);
   for (const FormatFixture& fixture : fixtures_) {
     SCOPED_TRACE(fixture.name);
-    std::string whole = Bytes(fixture.path);
+    std::string whole = FileBytes(fixture.path);
     std::string garbled = whole.substr(0, 64);
     while (garbled.size() < whole.size()) garbled.push_back(static_cast<char>(random()));
     std::string flipped = whole;

@@ -41,23 +41,11 @@ std::string MakeWav() {
   Put16(wav, 16);
   wav += "data";
   Put32(wav, samples * 4);
-  // Each tone a rotation a sample: no trigonometry per sample.
-  double left[2] = {1, 0}, right[2] = {1, 0}, leftTurn[2] = {1, 0};
-  const double rightTurn[2] = {cos(2 * M_PI * 330 / kRate), sin(2 * M_PI * 330 / kRate)};
-  auto turn = [](double* phasor, const double* by) {
-    double re = phasor[0] * by[0] - phasor[1] * by[1];
-    phasor[1] = phasor[0] * by[1] + phasor[1] * by[0];
-    phasor[0] = re;
-    return phasor[1];
-  };
+  Tone left(FixtureToneAt(0), kRate), right(330, kRate);
   for (uint32_t i = 0; i < samples; ++i) {
-    if (i % kRate == 0) {
-      double hz = FixtureToneAt(static_cast<double>(i) / kRate);
-      leftTurn[0] = cos(2 * M_PI * hz / kRate);
-      leftTurn[1] = sin(2 * M_PI * hz / kRate);
-    }
-    Put16(wav, static_cast<uint16_t>(static_cast<int16_t>(10000 * turn(left, leftTurn))));
-    Put16(wav, static_cast<uint16_t>(static_cast<int16_t>(10000 * turn(right, rightTurn))));
+    if (i % kRate == 0) left.Retune(FixtureToneAt(static_cast<double>(i) / kRate), kRate);
+    Put16(wav, static_cast<uint16_t>(static_cast<int16_t>(10000 * left.Next())));
+    Put16(wav, static_cast<uint16_t>(static_cast<int16_t>(10000 * right.Next())));
   }
   return wav;
 }
@@ -67,6 +55,23 @@ void Run(const std::string& command) {
 }
 
 }  // namespace
+
+void Tone::Retune(double hz, int rate) {
+  turn_[0] = cos(2 * M_PI * hz / rate);
+  turn_[1] = sin(2 * M_PI * hz / rate);
+}
+
+double Tone::Next() {
+  double re = phasor_[0] * turn_[0] - phasor_[1] * turn_[1];
+  phasor_[1] = phasor_[0] * turn_[1] + phasor_[1] * turn_[0];
+  phasor_[0] = re;
+  return phasor_[1];
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
 
 std::vector<FormatFixture> MakeFormatFixtures(const std::string& folder) {
   std::string wav = folder + "/tones.wav";

@@ -23,6 +23,22 @@ struct FormatFixture {
   std::string path;
 };
 
+// A sine at hz, a rotation a sample: no trigonometry per sample, which
+// traps under qemu-user (web/cgi/songs/fpscr_reads.h).
+class Tone {
+ public:
+  Tone(double hz, int rate) { Retune(hz, rate); }
+  void Retune(double hz, int rate);
+  double Next();  // the next value, from -1 to 1
+
+ private:
+  double phasor_[2] = {1, 0};
+  double turn_[2] = {1, 0};
+};
+
+// A file's bytes, "" when it cannot be read.
+std::string FileBytes(const std::string& path);
+
 // The fixtures, made in folder (once per folder); throws when an encoder
 // fails.
 std::vector<FormatFixture> MakeFormatFixtures(const std::string& folder);
