@@ -197,8 +197,8 @@ TEST_F(PlaylistEdits, SharedPlaylistsTakeEveryonesChangesAndAreRegistered) {
   EXPECT_EQ(personal.path, PersonalFolder() + "/Own.m3u");
 }
 
-// Everyone changes a shared playlist's songs, but only its creator or an
-// administrator renames or deletes it. One with no creator on record (put
+// Everyone adds to a shared playlist, but only its creator or an
+// administrator takes songs out, moves them, renames or deletes it. One with no creator on record (put
 // there over the file share, or made before creators were kept) is an
 // administrator's to rename or delete alone.
 TEST_F(PlaylistEdits, SharedPlaylistsAreRenamedAndDeletedByTheirCreatorOrAnAdministrator) {
@@ -211,13 +211,19 @@ TEST_F(PlaylistEdits, SharedPlaylistsAreRenamedAndDeletedByTheirCreatorOrAnAdmin
   };
   const Step steps[] = {
       {bobs, "add=1", "alice", 200},
+      {bobs, "add=2", "alice", 200},
+      {bobs, "remove=0", "alice", 403},
+      {bobs, "move=1&to=0", "alice", 403},
       {bobs, "rename=Alices+now", "alice", 403},
       {bobs, "delete=1", "alice", 403},
+      {bobs, "move=1&to=0", "bob", 200},
+      {bobs, "remove=0", "admin", 200},
       {bobs, "rename=Bobs+best", "bob", 200},
       {"shared/Bobs best", "rename=Alices+now", "alice", 403},  // the creator goes with the name
       {"shared/Bobs best", "rename=Bobs+last", "admin", 200},
       {"shared/Bobs last", "delete=1", "bob", 200},
       {"shared/Unclaimed", "add=2", "alice", 200},
+      {"shared/Unclaimed", "remove=0", "alice", 403},
       {"shared/Unclaimed", "rename=Mine", "alice", 403},
       {"shared/Unclaimed", "delete=1", "bob", 403},
       {"shared/Unclaimed", "rename=Claimed", "admin", 200},
@@ -231,6 +237,30 @@ TEST_F(PlaylistEdits, SharedPlaylistsAreRenamedAndDeletedByTheirCreatorOrAnAdmin
   }
   EXPECT_FALSE(std::filesystem::exists(SharedFolder() + "/Bobs last.m3u"));
   EXPECT_FALSE(std::filesystem::exists(SharedFolder() + "/Claimed.m3u"));
+
+  // The page is told what it may offer: the list and the playlist agree.
+  Post("playlist.cgi", "name=Alices+own&shared=1", CookieOf("alice"));
+  struct Offer {
+    std::string user;
+    bool editable;
+  };
+  for (const Offer& offer : {Offer{"alice", true}, Offer{"bob", false}, Offer{"admin", true}}) {
+    Json::Value one =
+        ParseJson(Get("browse.cgi", "by=playlists&value=shared%2FAlices+own", CookieOf(offer.user)).body);
+    EXPECT_EQ(one["editable"], offer.editable) << offer.user;
+    bool listed = false;
+    Json::Value list = ParseJson(Get("browse.cgi", "by=playlists", CookieOf(offer.user)).body);
+    for (const Json::Value& group : list["items"]) {
+      if (group["value"] != "shared/Alices own") continue;
+      listed = true;
+      EXPECT_EQ(group["editable"], offer.editable) << offer.user;
+    }
+    EXPECT_TRUE(listed) << offer.user;
+  }
+  EXPECT_TRUE(ParseJson(Get("browse.cgi", "by=playlists&value=" + FormEncode(Create("Own", false, "bob")),
+                            CookieOf("bob"))
+                            .body)["editable"]
+                  .asBool());
 
   // A name that comes free again belongs to whoever makes it next.
   std::string again = Create("Bobs picks", true, "alice");

@@ -71,7 +71,8 @@ TEST(RestIds, EveryKindComesBack) {
       {AlbumRestId("Été Indien", "Beyoncé"), RestIdKind::kAlbum},
       {AlbumRestId("", ""), RestIdKind::kAlbum},
       {ArtistRestId("AC-DC"), RestIdKind::kArtist},
-      {PlaylistRestId("library/alice/Mix"), RestIdKind::kPlaylist},
+      {PlaylistRestId(7), RestIdKind::kPlaylist},
+      {"pl-6c6962726172792f616c6963652f4d6978", RestIdKind::kPlaylist},  // library/alice/Mix
       {StationRestId("inetradio_favorite 0"), RestIdKind::kStation},
   };
   for (const Case& c : cases) {
@@ -83,7 +84,10 @@ TEST(RestIds, EveryKindComesBack) {
   std::optional<RestId> album = ParseRestId(AlbumRestId("Été Indien", "Beyoncé"));
   EXPECT_EQ(album->name, "Été Indien");
   EXPECT_EQ(album->artist, "Beyoncé");
-  EXPECT_EQ(ParseRestId(PlaylistRestId("shared/A-B"))->name, "shared/A-B");
+  // A playlist's number, or a value of the ids given before numbers.
+  EXPECT_EQ(ParseRestId(PlaylistRestId(42))->number, 42u);
+  EXPECT_EQ(ParseRestId(PlaylistRestId(42))->name, "");
+  EXPECT_EQ(ParseRestId("pl-7368617265642f412d42")->name, "shared/A-B");
 }
 
 TEST(RestIds, MalformedIdsNameNothing) {
@@ -103,6 +107,8 @@ TEST(RestIds, MalformedIdsNameNothing) {
                            "ar-4",
                            "ar-zz",
                            "pl-",
+                           "pl-0",
+                           "pl-01",
                            "st-",
                            "xx-41",
                            "../1",

@@ -7,13 +7,14 @@
 namespace tunora_web {
 namespace {
 
-Json::Value PlaylistGroup(const PlaylistSummary& playlist) {
+Json::Value PlaylistGroup(const PlaylistSummary& playlist, bool editable) {
   Json::Value json;
   json["kind"] = "group";
   json["label"] = playlist.id.name;
   json["value"] = playlist.id.Value();
   json["count"] = static_cast<Json::UInt64>(playlist.count);
   json["shared"] = playlist.id.shared();
+  json["editable"] = editable;
   return json;
 }
 
@@ -44,17 +45,23 @@ Json::Value Entry(const std::string& user, const _PLAYLIST_REC& record, size_t i
 
 }  // namespace
 
-PlaylistListing BrowsePlaylists(const std::string& user, const std::optional<std::string>& value,
-                                uint32_t offset, uint32_t limit) {
+PlaylistListing BrowsePlaylists(const std::string& user, bool administrator,
+                                const std::optional<std::string>& value, uint32_t offset, uint32_t limit) {
   PlaylistListing listing;
   if (!value) {
     std::vector<PlaylistSummary> playlists = ListPlaylists(user);
     listing.total = playlists.size();
-    for (size_t i = offset; i < playlists.size() && i - offset < limit; ++i)
-      listing.items.append(PlaylistGroup(playlists[i]));
+    std::optional<PlaylistCreators> creators;
+    for (size_t i = offset; i < playlists.size() && i - offset < limit; ++i) {
+      const PlaylistId& id = playlists[i].id;
+      if (id.shared() && !creators) creators = PlaylistCreators::Load();
+      listing.items.append(
+          PlaylistGroup(playlists[i], !id.shared() || creators->Allows(id.name, user, administrator)));
+    }
     return listing;
   }
-  PlaylistFile playlist(user, *value);
+  PlaylistFile playlist(user, *value, administrator);
+  listing.editable = playlist.MayRemove();
   PlaylistEntries entries = playlist.ReadResolved();
   listing.total = entries.size();
   // Only the page's entries are checked: each check asks the database.

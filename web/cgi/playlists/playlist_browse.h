@@ -17,12 +17,15 @@ constexpr char kPlaylistsList[] = "playlists";
 struct PlaylistListing {
   uint64_t total = 0;
   Json::Value items{Json::arrayValue};
+  // With a value: whether the user may take out and move its songs, rename
+  // and delete it (PlaylistFile::MayRemove), so the page offers only that.
+  std::optional<bool> editable;
 };
 
-// One page of the list. 400 for a value naming no playlist, 403 for another
-// user's personal one.
-PlaylistListing BrowsePlaylists(const std::string& user, const std::optional<std::string>& value,
-                                uint32_t offset, uint32_t limit);
+// One page of the list; each group says whether it is editable too. 400 for
+// a value naming no playlist, 403 for another user's personal one.
+PlaylistListing BrowsePlaylists(const std::string& user, bool administrator,
+                                const std::optional<std::string>& value, uint32_t offset, uint32_t limit);
 
 }  // namespace tunora_web
 

@@ -24,6 +24,11 @@ class PlaylistCreators {
   static PlaylistCreators Load();
 
   std::optional<std::string> CreatorOf(const std::string& name) const;
+  // Whether user may rename or delete the shared playlist name, or take out
+  // and move its songs: its creator or an administrator.
+  bool Allows(const std::string& name, const std::string& user, bool administrator) const {
+    return administrator || CreatorOf(name) == user;
+  }
   void Set(const std::string& name, const std::string& user);
   void Forget(const std::string& name);
   // The creator of oldName, if any, becomes newName's.

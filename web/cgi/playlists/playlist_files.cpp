@@ -336,10 +336,22 @@ void PlaylistFile::RecordCreator() {
   creators.Save();
 }
 
+bool PlaylistFile::MayRemove() const {
+  return !id_.shared() || administrator_ || PlaylistCreators::Load().Allows(id_.name, user_, false);
+}
+
+void PlaylistFile::RequireMayRemoveEntries() const {
+  if (!MayRemove())
+    throw HttpError(
+        403,
+        "Only the user who made this shared playlist, or an administrator, may remove, replace or "
+        "move its songs; everyone may add to it.");
+}
+
 std::optional<PlaylistCreators> PlaylistFile::RequireMayRemove() const {
   if (!id_.shared()) return std::nullopt;
   PlaylistCreators creators = PlaylistCreators::Load();
-  if (!administrator_ && creators.CreatorOf(id_.name) != user_)
+  if (!creators.Allows(id_.name, user_, administrator_))
     throw HttpError(
         403, "Only the user who made this shared playlist, or an administrator, may rename or delete it.");
   return creators;
@@ -372,7 +384,9 @@ void PlaylistFile::Rename(const std::string& wanted) {
     creators->Move(id_.name, newName);
     creators->Save();
   }
+  std::string oldValue = id_.Value();
   id_.name = newName;
+  ChangeNumbers([&](PlaylistNumbers& numbers) { numbers.Move(oldValue, id_.Value()); });
   tunora_host::PlainFile renamedFile =
       tunora_host::OpenPlainFile(folderFd_, newFile.c_str(), O_RDONLY, owners_);
   if (renamedFile) Register(renamedFile.fd());
@@ -386,6 +400,20 @@ void PlaylistFile::Delete() {
   if (creators) {
     creators->Forget(id_.name);
     creators->Save();
+  }
+  ChangeNumbers([&](PlaylistNumbers& numbers) { numbers.Forget(id_.Value()); });
+}
+
+// The playlist is renamed or gone either way: an app then sees a new one, or
+// keeps a number that names nothing, which is what it would see of a change
+// over the file share.
+void PlaylistFile::ChangeNumbers(const std::function<void(PlaylistNumbers&)>& change) const {
+  try {
+    PlaylistNumbers numbers = PlaylistNumbers::Open();
+    change(numbers);
+    numbers.Save();
+  } catch (const HttpError& error) {
+    TUNORA_WEB_LOG("the number of playlist %s is not carried along: %s", Path().c_str(), error.what());
   }
 }
 

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "host/plain_file.h"
 #include "web/cgi/playlists/playlist_creators.h"
 #include "web/cgi/playlists/playlist_edit_lock.h"
+#include "web/cgi/playlists/playlist_numbers.h"
 #include "web/cgi/playlists/playlist_text.h"
 
 namespace tunora_web {
@@ -110,10 +112,18 @@ class PlaylistFile {
   // creation does.
   void Write(PlaylistEntries& entries);
 
+  // Whether the user may remove, replace or move the entries of this
+  // playlist, rename it or delete it: every personal playlist of the user, a
+  // shared one only for its creator or an administrator (anyone may add).
+  bool MayRemove() const;
+  // 403 unless MayRemove; for a change that takes or moves entries.
+  void RequireMayRemoveEntries() const;
+
   // The same playlist under another name in its folder, the name
   // normalised first; 400 when a playlist of the folder has a name that
   // compares the same. A shared playlist is renamed and deleted only by its
-  // creator or an administrator (403 for anyone else).
+  // creator or an administrator (403 for anyone else). Its lasting number
+  // (playlist_numbers.h) goes with it, or goes with the deletion.
   void Rename(const std::string& newName);
 
   void Delete();
@@ -126,6 +136,7 @@ class PlaylistFile {
   // rename or delete it; 403 when the user may not.
   std::optional<PlaylistCreators> RequireMayRemove() const;
   void Register(int fd) const;
+  void ChangeNumbers(const std::function<void(PlaylistNumbers&)>& change) const;
 
   std::string user_;
   bool administrator_;

@@ -27,6 +27,7 @@ struct Page {
 struct Listing {
   uint64_t total = 0;
   Json::Value items{Json::arrayValue};
+  std::optional<bool> editable;  // of one playlist
 };
 
 Listing SongListing(const CatalogPage<CatalogSong>& songs) {
@@ -126,8 +127,9 @@ std::vector<Json::Value> Genres() {
   return items;
 }
 
-Listing Items(const std::string& by, const std::optional<std::string>& value, const std::string& user,
+Listing Items(const std::string& by, const std::optional<std::string>& value, const SessionUser& session,
               const Page& page) {
+  const std::string& user = session.name;
   if (by.rfind("musiclib_", 0) == 0) {
     CatalogScope scope = CatalogScopeOf(user);
     if (by == "musiclib_music_all") return SongListing(CatalogSongs(scope, page.offset, page.limit));
@@ -149,8 +151,8 @@ Listing Items(const std::string& by, const std::optional<std::string>& value, co
     if (by == "musiclib_random") return SongListing(CatalogRandomSongs(scope, page.limit));
   }
   if (by == kPlaylistsList) {
-    PlaylistListing playlists = BrowsePlaylists(user, value, page.offset, page.limit);
-    return {playlists.total, playlists.items};
+    PlaylistListing playlists = BrowsePlaylists(user, session.administrator, value, page.offset, page.limit);
+    return {playlists.total, playlists.items, playlists.editable};
   }
   if (by == "inetradio_sc") {
     if (!value) return Slice(Genres(), page);
@@ -175,7 +177,7 @@ void Browse(const Request& request) {
   page.offset = static_cast<uint32_t>(NumberParam(request, "offset", 0, 0, 1000000));
   page.limit = static_cast<uint32_t>(NumberParam(request, "limit", kDefaultLimit, 1, kMaxLimit));
 
-  Listing listing = Items(by, value, user.name, page);
+  Listing listing = Items(by, value, user, page);
   Json::Value body;
   body["by"] = by;
   body["value"] = value ? Json::Value(*value) : Json::Value();
@@ -183,6 +185,7 @@ void Browse(const Request& request) {
   body["limit"] = page.limit;
   body["total"] = static_cast<Json::UInt64>(listing.total);
   body["items"] = listing.items;
+  if (listing.editable) body["editable"] = *listing.editable;
   WriteJson(200, body);
 }
 

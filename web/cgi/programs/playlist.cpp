@@ -104,6 +104,9 @@ void Edit(const Request& request, const SessionUser& user) {
     playlist.Rename(request.RequiredParam("rename"));
     count = playlist.ReadResolved().size();
   } else {
+    // Anyone who sees a shared playlist may add to it; taking songs out or
+    // reordering them is its creator's (or an administrator's) to do.
+    if (action != "add") playlist.RequireMayRemoveEntries();
     PlaylistEntries entries = playlist.ReadForEdit();
     if (action == "add") {
       Add(request, user, entries);

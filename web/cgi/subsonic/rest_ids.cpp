@@ -36,8 +36,9 @@ std::optional<std::string> Unhex(const std::string& text) {
   return out;
 }
 
-// A song number as the library writes it: 1 to 999999999, no leading zero.
-std::optional<uint32_t> SongNumber(const std::string& text) {
+// A song number as the library writes it, or a playlist's: 1 to 999999999,
+// no leading zero.
+std::optional<uint32_t> IdNumber(const std::string& text) {
   if (text.empty() || text.size() > 9 || text[0] == '0') return std::nullopt;
   for (char c : text)
     if (c < '0' || c > '9') return std::nullopt;
@@ -55,19 +56,19 @@ std::string AlbumRestId(const std::string& name, const std::string& artist) {
 }
 
 std::string ArtistRestId(const std::string& name) { return "ar-" + Hex(name); }
-std::string PlaylistRestId(const std::string& value) { return "pl-" + Hex(value); }
+std::string PlaylistRestId(uint64_t number) { return "pl-" + std::to_string(number); }
 std::string StationRestId(const std::string& station) { return "st-" + Hex(station); }
 
 std::optional<RestId> ParseRestId(const std::string& text) {
   if (text.size() > kMaxIdText) return std::nullopt;
   RestId id;
   const std::string personal = SZ_PERSONAL_LIBRARY_PREFIX;
-  if (std::optional<uint32_t> number = SongNumber(text)) {
+  if (std::optional<uint32_t> number = IdNumber(text)) {
     id.number = *number;
     return id;
   }
   if (text.rfind(personal, 0) == 0) {
-    std::optional<uint32_t> number = SongNumber(text.substr(personal.size()));
+    std::optional<uint32_t> number = IdNumber(text.substr(personal.size()));
     if (!number) return std::nullopt;
     id.number = *number;
     id.personal = true;
@@ -85,6 +86,13 @@ std::optional<RestId> ParseRestId(const std::string& text) {
     id.artist = *artist;
     return id;
   }
+  // A value's hex always holds a letter (its "/" is "2f"): digits alone are a number.
+  if (prefix == "pl")
+    if (std::optional<uint32_t> number = IdNumber(rest)) {
+      id.kind = RestIdKind::kPlaylist;
+      id.number = *number;
+      return id;
+    }
   std::optional<std::string> name = Unhex(rest);
   if (!name) return std::nullopt;
   id.name = *name;

@@ -1,7 +1,10 @@
 // getPlaylists, getPlaylist, createPlaylist, updatePlaylist and
 // deletePlaylist on the playlist files the page edits (playlist_files.h):
 // the same folders, locks and rules. An app sees the entries that play for
-// its user; songIndexToRemove counts those, as the app got them.
+// its user; songIndexToRemove counts those, as the app got them. A playlist's
+// id is its lasting number (playlist_numbers.h), so an app keeps it across a
+// rename. Anyone may add to a shared playlist; only its creator or an
+// administrator removes, replaces or moves its songs, renames or deletes it.
 #include <sys/stat.h>
 
 #include <memory>
@@ -10,6 +13,7 @@
 #include "web/cgi/frame/http_error.h"
 #include "web/cgi/playlists/playlist_files.h"
 #include "web/cgi/playlists/playlist_name.h"
+#include "web/cgi/playlists/playlist_numbers.h"
 #include "web/cgi/songs/media_lookup.h"
 #include "web/cgi/songs/song_file.h"
 #include "web/cgi/subsonic/rest_endpoints.h"
@@ -39,11 +43,16 @@ auto Translated(Step step) -> decltype(step()) {
   }
 }
 
+bool IsAdministrator(const std::string& user) {
+  std::optional<CatalogUser> info = CatalogFindUser(user);
+  return info && info->administrator;
+}
+
 // The playlist the value names among the user's: error 70 for any other
 // (none of that name, another user's personal one).
 std::unique_ptr<PlaylistFile> OpenPlaylist(const std::string& user, const std::string& value) {
   try {
-    return std::make_unique<PlaylistFile>(user, value);
+    return std::make_unique<PlaylistFile>(user, value, IsAdministrator(user));
   } catch (const HttpError& error) {
     if (error.status() == 400 || error.status() == 403 || error.status() == 404)
       throw RestError(kRestNotFound, "There is no such playlist.");
@@ -53,8 +62,21 @@ std::unique_ptr<PlaylistFile> OpenPlaylist(const std::string& user, const std::s
 
 std::string ValueOf(const std::string& text) {
   RestId id = RestIdOf(text, RestIdKind::kPlaylist);
-  if (!ParsePlaylistValue(id.name)) throw RestError(kRestNotFound, "There is no such playlist.");
-  return id.name;
+  std::optional<std::string> value = id.name;
+  if (id.name.empty()) value = Translated([&] { return PlaylistNumbers::Open().ValueOf(id.number); });
+  if (!value || !ParsePlaylistValue(*value)) throw RestError(kRestNotFound, "There is no such playlist.");
+  return *value;
+}
+
+// The lasting numbers of the values, given now to those without one.
+std::vector<uint64_t> NumbersOf(const std::vector<std::string>& values) {
+  return Translated([&] {
+    PlaylistNumbers numbers = PlaylistNumbers::Open();
+    std::vector<uint64_t> given;
+    for (const std::string& value : values) given.push_back(numbers.NumberOf(value));
+    numbers.Save();
+    return given;
+  });
 }
 
 // The entries that play for the user, each with its place in the file.
@@ -80,11 +102,11 @@ std::vector<Playable> PlayableEntries(const std::string& user, const CatalogScop
   return playable;
 }
 
-void FillPlaylist(RestNode& node, const std::string& user, const PlaylistId& id,
+void FillPlaylist(RestNode& node, const std::string& user, const PlaylistId& id, uint64_t number,
                   const std::vector<Playable>& entries, int64_t changed) {
   uint64_t duration = 0;
   for (const Playable& entry : entries) duration += entry.song.duration;
-  node.Set("id", PlaylistRestId(id.Value()))
+  node.Set("id", PlaylistRestId(number))
       .Set("name", id.name)
       .Set("owner", id.shared() ? "" : user)
       .Set("public", id.shared())
@@ -101,7 +123,7 @@ void FillPlaylistWithEntries(RestNode& node, ListeningMarks& marks, const std::s
                              const CatalogScope& scope, const PlaylistFile& playlist) {
   int64_t changed = 0;
   std::vector<Playable> entries = PlayableEntries(user, scope, playlist, &changed);
-  FillPlaylist(node, user, playlist.id(), entries, changed);
+  FillPlaylist(node, user, playlist.id(), NumbersOf({playlist.id().Value()}).front(), entries, changed);
   node.List("entry");
   for (const Playable& entry : entries) FillSong(node.Add("entry"), entry.song, marks);
 }
@@ -146,6 +168,7 @@ std::vector<size_t> PlacesToRemove(const RestCall& call, const std::vector<Playa
 // Appends songs and removes entries in one rewrite of the file, under its lock.
 void Change(const RestCall& call, PlaylistFile& playlist, const CatalogScope& scope,
             const std::vector<std::string>& added, bool replace) {
+  if (replace || !call.Values("songIndexToRemove").empty()) playlist.RequireMayRemoveEntries();
   PlaylistEntries adding = SongsToAdd(call, added);
   if (adding.empty() && call.Values("songIndexToRemove").empty() && !replace) return;
   // The places the app counts are taken from the file as it is under the lock.
@@ -174,12 +197,17 @@ void GetPlaylists(const RestCall& call, RestNode& response) {
   RestNode& list = response.Child("playlists");
   list.List("playlist");
   CatalogScope scope = ScopeOf(call);
-  for (const PlaylistSummary& summary : ListPlaylists(call.user())) {
+  std::vector<PlaylistSummary> summaries = ListPlaylists(call.user());
+  std::vector<std::string> values;
+  for (const PlaylistSummary& summary : summaries) values.push_back(summary.id.Value());
+  // Numbered first, so the record's lock is not held while the files are read.
+  std::vector<uint64_t> numbers = NumbersOf(values);
+  for (size_t i = 0; i < summaries.size(); ++i) {
     Translated([&] {
-      std::unique_ptr<PlaylistFile> playlist = OpenPlaylist(call.user(), summary.id.Value());
+      std::unique_ptr<PlaylistFile> playlist = OpenPlaylist(call.user(), values[i]);
       int64_t changed = 0;
       std::vector<Playable> entries = PlayableEntries(call.user(), scope, *playlist, &changed);
-      FillPlaylist(list.Add("playlist"), call.user(), playlist->id(), entries, changed);
+      FillPlaylist(list.Add("playlist"), call.user(), playlist->id(), numbers[i], entries, changed);
       return 0;
     });
   }
@@ -242,6 +270,10 @@ void UpdatePlaylist(const RestCall& call, RestNode&) {
   CatalogScope scope = ScopeOf(call);
   Translated([&] {
     std::unique_ptr<PlaylistFile> playlist = OpenPlaylist(call.user(), value);
+    // A rename that will be refused changes nothing else either.
+    if (name && NormalisedPlaylistName(*name) != playlist->id().name && !playlist->MayRemove())
+      throw RestError(kRestNotAllowed,
+                      "Only the user who made this shared playlist, or an administrator, may rename it.");
     Change(call, *playlist, scope, call.Values("songIdToAdd"), false);
     if (name && *name != playlist->id().name) {
       CheckPlaylistName(NormalisedPlaylistName(*name));

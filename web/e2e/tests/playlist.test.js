@@ -60,10 +60,11 @@ test('"Mix" created twice gives "Mix" and "Mix(1)", and a shared one lands in th
 const WEB_UI = '/3rdparty/Tunora/webUI/';
 const entryTitles = (page) => page.locator('#playlist-entries .row-title').allTextContents();
 
-async function addToPlaylist(page, more, playlist) {
+// choice: the sheet's button, which says "(shared)" after a shared playlist's name.
+async function addToPlaylist(page, more, playlist, choiceName = playlist) {
   await more.click();
   await page.locator('dialog.sheet').getByRole('button', { name: 'Add to playlist…' }).click();
-  const choice = page.locator('dialog.sheet').getByRole('button', { name: playlist, exact: true });
+  const choice = page.locator('dialog.sheet').getByRole('button', { name: choiceName, exact: true });
   await expect(choice).toBeVisible();
   await screenshot(page, '32-add-to-playlist');
   // The answer itself, not the toast: the toast of the add before may still
@@ -179,4 +180,49 @@ test('a playlist is made, filled from lists, opened, played, reordered, pruned, 
   await page.goto(`${WEB_UI}#/playlists/library%2Falice%2FMix?label=Mix`);
   await expect(page.locator('.playlist-open .status')).not.toHaveText(/Loading|song/);
   await expect(page.locator('#playlist-entries > li')).toHaveCount(0);
+});
+
+test("another user's shared playlist offers no edits, refuses them by hand, and still takes additions", async ({ page }) => {
+  const alice = demoUser({ personal: true });
+  const bobUser = demoUser({ personal: false });
+  await login(page, alice);
+  await page.locator('#all-playlists').click();
+  await page.locator('#add-playlist').click();
+  await expect(await create(page, 'Team picks', 'shared')).toHaveText('Team picks');
+  const value = 'shared/Team picks';
+  const address = `${WEB_UI}#/playlists/${encodeURIComponent(value)}?label=Team+picks`;
+
+  // Its creator is offered every change.
+  await page.goto(address);
+  await expect(page.locator('#playlist-entries')).toBeAttached();
+  await expect(page.locator('#edit-playlist')).toBeVisible();
+  await page.goto(`${WEB_UI}#/`);
+  await logout(page);
+
+  await login(page, bobUser);
+  await page.goto(`${WEB_UI}#/browse/musiclib_music_all`);
+  const songs = page.locator('#browse-list > li[data-kind="song"]');
+  await expect(songs.nth(1)).toBeVisible();
+  const titles = await songs.locator('.row-title').allTextContents();
+  for (const at of [0, 1])
+    await addToPlaylist(page, songs.nth(at).locator('button.more'), 'Team picks', 'Team picks (shared)');
+  await page.goto(address);
+  await expect.poll(() => entryTitles(page)).toEqual(titles.slice(0, 2));
+  await expect(page.locator('#edit-playlist')).toBeHidden();
+  await expect(page.locator('#rename-playlist')).toBeHidden();
+  await expect(page.locator('#delete-playlist')).toBeHidden();
+  await screenshot(page, '28b-shared-playlist-of-another');
+
+  // What the page does not offer, the server refuses when sent by hand.
+  const refused = [{ remove: '0' }, { move: '1', to: '0' }, { rename: 'Bobs now' }, { delete: '1' }];
+  for (const change of refused) {
+    const answer = await page.request.post(`${WEB_UI}playlist.cgi`, {
+      form: { playlist: value, ...change },
+      headers: { Origin: new URL(page.url()).origin },
+    });
+    expect(answer.status(), JSON.stringify(change)).toBe(403);
+  }
+  await page.reload();
+  await expect.poll(() => entryTitles(page)).toEqual(titles.slice(0, 2));
+  await expect(page.locator('#title')).toHaveText('Team picks');
 });

@@ -1,7 +1,9 @@
 // One playlist: its entries play from the one tapped (entries that no
 // longer name a song show as unavailable and are skipped). "Edit" turns
 // the rows into ones that move (drag or buttons) and go, with rename and
-// delete below. Every change is the server's: the list is read again after it.
+// delete below; it shows only where the server says the user may make those
+// changes (another's shared playlist takes additions only, from the lists).
+// Every change is the server's: the list is read again after it.
 
 import { h, glyph, iconButton, announce } from '../dom.js';
 import { playableRow, markPlaying } from '../rows.js';
@@ -85,6 +87,7 @@ export function playlistOpenScreen({ shell, api, queue, player, menu }, { value,
     const all = [];
     for (;;) {
       const answer = await api.browse('playlists', playlist, all.length, PAGE);
+      if (alive && !all.length) offerEdits(answer.editable !== false);
       const items = answer.items || [];
       all.push(...items);
       if (!items.length || all.length >= (answer.total || 0)) break;
@@ -92,6 +95,11 @@ export function playlistOpenScreen({ shell, api, queue, player, menu }, { value,
     if (!alive) return;
     entries = all;
     draw();
+  }
+
+  function offerEdits(allowed) {
+    edit.hidden = !allowed;
+    if (!allowed) editing = false;
   }
 
   edit.addEventListener('click', () => {
@@ -123,6 +131,8 @@ export function playlistOpenScreen({ shell, api, queue, player, menu }, { value,
     change(() => api.playlistMove(playlist, entries[from].index, entries[to].index), `“${title}” moved`);
   });
 
+  // Until the server says, nothing is offered that it may refuse.
+  edit.hidden = true;
   shell.setActions(edit);
   load().catch((error) => {
     if (alive && !shell.expired(error)) status.textContent = error.message;
