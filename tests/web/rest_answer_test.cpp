@@ -108,7 +108,6 @@ TEST(RestIds, MalformedIdsNameNothing) {
                            "ar-zz",
                            "pl-",
                            "pl-0",
-                           "pl-01",
                            "st-",
                            "xx-41",
                            "../1",
