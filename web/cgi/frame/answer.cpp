@@ -137,14 +137,17 @@ bool WriteBody(const char* data, size_t size) { return Current().Body(data, size
 
 bool FlushAnswer() { return Current().Flush(); }
 
-void WriteJson(int status, const Json::Value& body, const std::vector<std::string>& headers) {
+std::string JsonText(const Json::Value& value) {
   Json::StreamWriterBuilder builder;
   builder["indentation"] = "";
   builder["emitUTF8"] = true;
-  Json::Value valid = body;
+  Json::Value valid = value;
   MakeValid(valid);
-  std::string text = Json::writeString(builder, valid);
-  text += "\n";
+  return Json::writeString(builder, valid);
+}
+
+void WriteJson(int status, const Json::Value& body, const std::vector<std::string>& headers) {
+  std::string text = JsonText(body) + "\n";
   WriteHeader("Status: " + StatusText(status));
   WriteHeader("Content-Type: application/json");
   WriteHeader("Cache-Control: no-store");

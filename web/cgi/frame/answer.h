@@ -81,6 +81,9 @@ bool WriteBody(const char* data, size_t size);
 // Sends what is buffered; false once the client has gone.
 bool FlushAnswer();
 
+// The compact JSON text of value, its strings made valid UTF-8.
+std::string JsonText(const Json::Value& value);
+
 // Status, content type, no caching, the extra lines, the blank line and the
 // compact JSON body (none for a HEAD request).
 void WriteJson(int status, const Json::Value& body, const std::vector<std::string>& headers = {});

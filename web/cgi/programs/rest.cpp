@@ -1,6 +1,7 @@
 // /rest/NAME and /rest/NAME.view (lighttpd rewrites both to rest.cgi/NAME):
 // the Subsonic REST API with the OpenSubsonic additions, for the music apps.
-// GET or POST with a form body; f=json answers JSON, anything else XML. An
+// GET or POST with a form body; f=json answers JSON, f=jsonp JSON for a
+// callback, anything else XML. An
 // endpoint fills one tree (or answers with media); this file only checks
 // the call, and writes what the endpoint gives.
 #include "web/cgi/frame/answer.h"
@@ -35,36 +36,75 @@ RestNode Envelope(bool ok) {
   return root;
 }
 
-void WriteTree(const RestNode& root, bool json) {
-  if (json) {
-    Json::Value body;
-    body["subsonic-response"] = root.ToJson();
-    WriteJson(200, body);
-    return;
-  }
-  std::string text =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + root.ToXml("subsonic-response", kNamespace) + "\n";
-  WriteHeader("Status: 200 OK");
-  WriteHeader("Content-Type: text/xml; charset=utf-8");
+void WriteText(int status, const std::string& type, const std::string& text,
+               const std::vector<std::string>& headers) {
+  WriteHeader("Status: " + StatusText(status));
+  WriteHeader("Content-Type: " + type);
   WriteHeader("Cache-Control: no-store");
   WriteHeader("Content-Length: " + std::to_string(text.size()));
+  for (const std::string& line : headers) WriteHeader(line);
   EndHeaders();
   if (Request::Variable("REQUEST_METHOD") != "HEAD") WriteBody(text.data(), text.size());
   FlushAnswer();
 }
 
-void WriteFailure(const RestError& error, bool json) {
-  RestNode root = Envelope(false);
-  root.Child("error").Set("code", error.code()).Set("message", error.what());
-  WriteTree(root, json);
+// What answers are written in: f=json, f=jsonp with callback (the name of
+// the asking page's function), anything else XML.
+struct Format {
+  enum Kind { kXml, kJson, kJsonp } kind = kXml;
+  std::string callback;  // a checked function name, "" when missing or not one
+};
+
+bool IsFunctionName(const std::string& name) {
+  if (name.empty() || name.size() > 100 || (name[0] >= '0' && name[0] <= '9') || name[0] == '.') return false;
+  for (char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+          c == '.'))
+      return false;
+  return true;
 }
 
-void WriteMedia(const MediaAnswer& answer, bool head) {
-  WriteHeader("Status: " + StatusText(answer.status));
-  for (const std::string& line : answer.headers) WriteHeader(line);
-  EndHeaders();
-  if (!head && answer.body) answer.body([](const char* data, size_t size) { return WriteBody(data, size); });
-  FlushAnswer();
+// Read on its own, so that a call refused for another parameter (one
+// holding a NUL) is still answered in the format it asked for.
+Format FormatAsked(const Request& request) {
+  Format format;
+  try {
+    std::optional<std::string> f = request.Param("f");
+    if (f == "json") format.kind = Format::kJson;
+    if (f == "jsonp") {
+      format.kind = Format::kJsonp;
+      std::string callback = request.Param("callback").value_or("");
+      if (IsFunctionName(callback)) format.callback = callback;
+    }
+  } catch (const HttpError&) {
+  }
+  return format;
+}
+
+void WriteTree(const RestNode& root, const Format& format, int status = 200,
+               const std::vector<std::string>& headers = {}) {
+  if (format.kind != Format::kXml) {
+    Json::Value body;
+    body["subsonic-response"] = root.ToJson();
+    // Without a usable callback there is no script to call: the error that
+    // says so goes out as plain JSON.
+    if (format.callback.empty()) {
+      WriteJson(status, body, headers);
+      return;
+    }
+    WriteText(status, "text/javascript; charset=utf-8", format.callback + "(" + JsonText(body) + ");\n", headers);
+    return;
+  }
+  WriteText(status, "text/xml; charset=utf-8",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + root.ToXml("subsonic-response", kNamespace) + "\n",
+            headers);
+}
+
+void WriteFailure(const RestError& error, const Format& format, int status = 200,
+                  const std::vector<std::string>& headers = {}) {
+  RestNode root = Envelope(false);
+  root.Child("error").Set("code", error.code()).Set("message", error.what());
+  WriteTree(root, format, status, headers);
 }
 
 // The client's name and protocol version, as its log line gives them.
@@ -82,10 +122,12 @@ void LogCall(const std::string& endpoint, const RestCall& call) {
 void Rest(const Request& request) {
   if (request.method() != "GET" && request.method() != "HEAD" && request.method() != "POST")
     throw HttpError(405, "Use GET or POST for this request.", {"Allow: GET, HEAD, POST"});
-  RestCall anonymous("", request.AllParams());
-  bool json = anonymous.Param("f") == "json";
+  Format format = FormatAsked(request);
   std::string name = EndpointName(request.pathInfo());
   try {
+    if (format.kind == Format::kJsonp && format.callback.empty())
+      throw RestError(kRestMissingParameter, "Required parameter \"callback\" is missing or no function name.");
+    RestCall anonymous("", request.AllParams());
     const RestEndpoint* endpoint = FindRestEndpoint(name);
     if (endpoint == nullptr)
       throw RestError(kRestNotFound, "There is no endpoint \"" + name.substr(0, 60) + "\".");
@@ -96,15 +138,24 @@ void Rest(const Request& request) {
     call.range = Request::Variable("HTTP_RANGE");
     LogCall(name, call);
     if (endpoint->media) {
-      WriteMedia(endpoint->media(call), call.head);
+      WriteMediaAnswer(endpoint->media(call), call.head);
       return;
     }
     RestNode root = Envelope(true);
     endpoint->tree(call, root);
-    WriteTree(root, json);
+    WriteTree(root, format);
   } catch (const RestError& error) {
     if (AnswerStarted()) throw;
-    WriteFailure(error, json);
+    WriteFailure(error, format);
+  } catch (const HttpError& error) {
+    // What the code below the programs refused, in the API's terms.
+    if (AnswerStarted()) throw;
+    WriteFailure(RestError(RestCodeOf(error.kind()), error.what()), format, RestStatusOf(error.kind()),
+                 error.headers());
+  } catch (const std::exception& error) {
+    if (AnswerStarted()) throw;
+    TUNORA_WEB_LOG("%s", error.what());
+    WriteFailure(RestError(kRestGeneric, "The music server could not answer this request."), format);
   }
 }
 

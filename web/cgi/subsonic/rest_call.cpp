@@ -2,6 +2,23 @@
 
 namespace tunora_web {
 
+int RestCodeOf(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::kMissingParameter:
+      return kRestMissingParameter;
+    case ErrorKind::kUnauthorized:
+      return kRestWrongCredentials;
+    case ErrorKind::kNotAllowed:
+      return kRestNotAllowed;
+    case ErrorKind::kNotFound:
+      return kRestNotFound;
+    default:
+      return kRestGeneric;
+  }
+}
+
+int RestStatusOf(ErrorKind kind) { return kind == ErrorKind::kRangeUnsatisfiable ? 416 : 200; }
+
 std::optional<std::string> RestCall::Param(const std::string& name) const {
   for (const auto& [key, value] : params_)
     if (key == name) return value;

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "web/cgi/frame/error_kind.h"
+
 namespace tunora_web {
 
 // The error codes of the API.
@@ -38,6 +40,13 @@ class RestError : public std::runtime_error {
  private:
   int code_;
 };
+
+// An error of the code below the programs (an HttpError's kind) in the
+// API's terms: its error code, and the HTTP status the failure goes out
+// with: 200, as the protocol has it, but for a byte range a media player
+// must see refused (416).
+int RestCodeOf(ErrorKind kind);
+int RestStatusOf(ErrorKind kind);
 
 class RestCall {
  public:

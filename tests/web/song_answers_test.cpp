@@ -1,0 +1,236 @@
+// A song as the page's stream.cgi and the REST API's stream answer it, and
+// the errors of the code below them as each front says them: the page with
+// its status and {"error"}, the API with a subsonic-response in the format
+// asked. On a real MP3, a file that is no audio and a song whose file is gone.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+
+#include "decoded_mp3.h"
+#include "in_process_state.h"
+#include "made_mp3.h"
+#include "tunora_sim/admin.h"
+#include "web/cgi/accounts/app_password_store.h"
+#include "web/cgi/songs/transcode_slots.h"
+
+namespace tunora_test {
+namespace {
+
+constexpr int kSongSeconds = 8;
+
+// Holds every transcode slot, as running encodes hold them.
+class AllSlotsTaken {
+ public:
+  explicit AllSlotsTaken(const std::string& folder) {
+    for (int slot = 0; slot < tunora_web::TranscodeSlotCount(); ++slot) {
+      std::string path = folder + "/transcode-slot-" + std::to_string(slot);
+      int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) ADD_FAILURE() << "slot " << slot << " is not free";
+      held_.push_back(fd);
+    }
+  }
+  ~AllSlotsTaken() {
+    for (int fd : held_)
+      if (fd >= 0) close(fd);
+  }
+
+ private:
+  std::vector<int> held_;
+};
+
+class SongAnswers : public InProcessStateTest {
+ protected:
+  static void SetUpTestSuite() {
+    WebTest::SetUpTestSuite();
+    if (root_.empty()) return;
+    realId_ = AddShared("real.mp3", MakeMp3(kSongSeconds, 192));
+    brokenId_ = AddShared("broken.mp3", std::string(100000, 'x'));
+    goneId_ = AddShared("gone.mp3", MakeMp3(1, 192));
+    std::filesystem::remove(root_ + "/music/shared/gone.mp3");
+  }
+  void SetUp() override {
+    InProcessStateTest::SetUp();
+    if (apiKey_.empty()) apiKey_ = tunora_web::AppPasswordStore::Open().Create("bob", "tests").password;
+  }
+
+  // A shared song of 192 kbit/s, as the music database states it.
+  static std::string AddShared(const std::string& name, const std::string& bytes) {
+    std::string path = root_ + "/music/shared/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    tunora_sim::SongSpec song;
+    song.path = path;
+    song.title = name;
+    song.artist = "Band";
+    song.album = "Answers";
+    song.duration = kSongSeconds;
+    song.bitrate = 192;
+    song.sampleRate = 44100;
+    return std::to_string(tunora_sim::AddSong(song));
+  }
+
+  static CgiAnswer Page(const std::string& program, const std::string& method, const std::string& query,
+                        const std::string& range = "") {
+    CgiRequest request;
+    request.method = method;
+    (method == "POST" ? request.body : request.query) = query;
+    request.cookie = CookieOf("bob");
+    if (!range.empty()) request.variables["HTTP_RANGE"] = range;
+    return Run(program, request);
+  }
+  static CgiAnswer Api(const std::string& endpoint, const std::string& query, const std::string& range = "",
+                       const std::string& method = "GET") {
+    CgiRequest request;
+    request.method = method;
+    request.pathInfo = "/" + endpoint;
+    request.query = "v=1.16.1&c=tests&apiKey=" + apiKey_ + "&" + query;
+    if (!range.empty()) request.variables["HTTP_RANGE"] = range;
+    return Run("rest.cgi", request);
+  }
+
+  static std::string realId_, brokenId_, goneId_, apiKey_;
+};
+
+std::string SongAnswers::realId_;
+std::string SongAnswers::brokenId_;
+std::string SongAnswers::goneId_;
+std::string SongAnswers::apiKey_;
+
+// The subsonic-response of an answer in any of the three formats, as JSON;
+// null when the body is none of them.
+Json::Value ResponseOf(const CgiAnswer& answer, const std::string& format) {
+  Json::Value response;
+  if (format == "xml") {
+    std::smatch found;
+    std::regex failed(R"re(<subsonic-response [^>]*status="(\w+)"[^>]*><error code="(\d+)" message="[^"]*"/>)re");
+    if (!std::regex_search(answer.body, found, failed)) return response;
+    response["status"] = found[1].str();
+    response["error"]["code"] = std::stoi(found[2].str());
+    return response;
+  }
+  std::string text = answer.body;
+  if (format == "jsonp") {
+    if (text.rfind("cb(", 0) != 0 || text.size() < 6 || text.compare(text.size() - 3, 3, ");\n") != 0)
+      return response;
+    text = text.substr(3, text.size() - 6);
+  }
+  return ParseJson(text)["subsonic-response"];
+}
+
+TEST_F(SongAnswers, EveryErrorReachesEachFrontInItsOwnTerms) {
+  std::string stateFolder = StateFolder();
+  std::string store = stateFolder + "/listening.db";
+  std::unique_ptr<AllSlotsTaken> slots;
+  struct Case {
+    const char* what;
+    std::string pageProgram, pageMethod, pageQuery;
+    std::string endpoint, apiQuery;
+    std::string range;
+    std::function<void()> before, after;
+    int pageStatus, apiCode, apiStatus;
+    const char* header;  // one the answer of both fronts must carry
+  } cases[] = {
+      {"an id with a NUL", "stream.cgi", "GET", "id=1%00", "stream", "id=1%00", "", {}, {}, 400, 0, 200, nullptr},
+      {"no such song", "stream.cgi", "GET", "id=99999", "stream", "id=99999", "", {}, {}, 404, 70, 200, nullptr},
+      {"a song whose file is gone", "stream.cgi", "GET", "id=" + goneId_, "stream", "id=" + goneId_, "", {}, {},
+       404, 70, 200, nullptr},
+      {"a range beyond the song", "stream.cgi", "GET", "id=" + realId_, "stream", "id=" + realId_,
+       "bytes=99999999-", {}, {}, 416, 0, 416, "Content-Range"},
+      {"a re-encode with every slot taken", "stream.cgi", "GET", "id=" + realId_ + "&br=64", "stream",
+       "id=" + realId_ + "&maxBitRate=64", "", [&] { slots = std::make_unique<AllSlotsTaken>(stateFolder); },
+       [&] { slots.reset(); }, 503, 0, 200, "Retry-After"},
+      {"a song that does not decode, its length estimated", "stream.cgi", "GET",
+       "id=" + brokenId_ + "&br=64&estimate=1", "stream",
+       "id=" + brokenId_ + "&maxBitRate=64&estimateContentLength=true", "", {}, {}, 400, 0, 200, nullptr},
+      {"the listening store unusable", "listening.cgi", "POST", "id=" + realId_ + "&star=1", "star",
+       "id=" + realId_, "",
+       [&] {
+         std::filesystem::remove(store);
+         std::filesystem::create_symlink("/dev/null", store);
+       },
+       [&] { std::filesystem::remove(store); }, 503, 0, 200, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.before) c.before();
+    CgiAnswer page = Page(c.pageProgram, c.pageMethod, c.pageQuery, c.range);
+    EXPECT_EQ(page.status, c.pageStatus) << page.body;
+    EXPECT_EQ(page.Header("Content-Type"), "application/json");
+    EXPECT_TRUE(ParseJson(page.body)["error"].isString()) << page.body;
+    if (c.header) {
+      EXPECT_NE(page.Header(c.header), "");
+    }
+    const struct {
+      const char* format;
+      const char* type;
+    } formats[] = {{"xml", "text/xml; charset=utf-8"},
+                   {"json", "application/json"},
+                   {"jsonp", "text/javascript; charset=utf-8"}};
+    for (const auto& f : formats) {
+      SCOPED_TRACE(f.format);
+      CgiAnswer api = Api(c.endpoint, c.apiQuery + "&f=" + f.format + "&callback=cb", c.range);
+      EXPECT_EQ(api.status, c.apiStatus) << api.body;
+      EXPECT_EQ(api.Header("Content-Type"), f.type);
+      Json::Value response = ResponseOf(api, f.format);
+      EXPECT_EQ(response["status"], "failed") << api.body;
+      EXPECT_EQ(response["error"]["code"], c.apiCode) << api.body;
+      if (c.header && c.apiStatus != 200) {
+        EXPECT_NE(api.Header(c.header), "");
+      }
+    }
+    if (c.after) c.after();
+  }
+}
+
+TEST_F(SongAnswers, JsonpNeedsACallbackThatIsAFunctionName) {
+  for (const char* callback : {"", "alert(1)", "a%3Bb", "1cb"}) {
+    CgiAnswer answer = Api("ping", std::string("f=jsonp&callback=") + callback);
+    SCOPED_TRACE(callback);
+    EXPECT_EQ(answer.Header("Content-Type"), "application/json");
+    Json::Value response = ParseJson(answer.body)["subsonic-response"];
+    EXPECT_EQ(response["error"]["code"], 10) << answer.body;
+  }
+  CgiAnswer ping = Api("ping", "f=jsonp&callback=app.answers_1");
+  EXPECT_EQ(ping.body.rfind("app.answers_1({\"subsonic-response\":{", 0), 0u) << ping.body;
+}
+
+TEST_F(SongAnswers, AHeadEncodesNothingSoTakesNoSlot) {
+  AllSlotsTaken slots(StateFolder());
+  CgiAnswer page = Page("stream.cgi", "HEAD", "id=" + realId_ + "&br=64");
+  CgiAnswer api = Api("stream", "id=" + realId_ + "&maxBitRate=64", "", "HEAD");
+  for (const CgiAnswer* answer : {&page, &api}) {
+    EXPECT_EQ(answer->status, 200) << answer->body;
+    EXPECT_EQ(answer->Header("X-Tunora-Transcoded-Kbps"), "64");
+    EXPECT_EQ(answer->body, "");
+  }
+}
+
+TEST_F(SongAnswers, BothFrontsAnswerTheSameSongTheSameWay) {
+  // From 4 s: the file from the seek offset, or that re-encoded; either way
+  // the player is told where it starts.
+  CgiAnswer plain = Page("stream.cgi", "GET", "id=" + realId_ + "&t=4");
+  ASSERT_EQ(plain.status, 200) << plain.body;
+  std::string frames = plain.Header("X-Tunora-Seek-Frames");
+  std::string offset = plain.Header("X-Tunora-Start-Offset");
+  ASSERT_NE(frames, "");
+  CgiAnswer pageSaver = Page("stream.cgi", "GET", "id=" + realId_ + "&t=4&br=64");
+  CgiAnswer apiSaver = Api("stream", "id=" + realId_ + "&timeOffset=4&maxBitRate=64");
+  CgiAnswer apiPlain = Api("stream", "id=" + realId_ + "&timeOffset=4");
+  for (const CgiAnswer* answer : {&pageSaver, &apiSaver, &apiPlain}) {
+    ASSERT_EQ(answer->status, 200) << answer->body;
+    EXPECT_EQ(answer->Header("X-Tunora-Seek-Frames"), frames);
+    EXPECT_EQ(answer->Header("X-Tunora-Start-Offset"), offset);
+    EXPECT_EQ(answer->Header("Content-Type"), "audio/mpeg");
+  }
+  EXPECT_EQ(apiPlain.body, plain.body);
+  EXPECT_NEAR(Decode(pageSaver.body).seconds, kSongSeconds - 4, 0.15);
+  EXPECT_NEAR(Decode(apiSaver.body).seconds, kSongSeconds - 4, 0.15);
+}
+
+}  // namespace
+}  // namespace tunora_test

@@ -1,0 +1,100 @@
+#include "web/cgi/songs/song_answer.h"
+
+#include <errno.h>
+#include <math.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "web/cgi/frame/http_error.h"
+#include "web/cgi/songs/byte_range.h"
+#include "web/cgi/songs/song_format.h"
+#include "web/cgi/songs/transcode_slots.h"
+
+namespace tunora_web {
+namespace {
+
+MediaAnswer FileBytes(std::shared_ptr<SongFile> song, const SongFormat& format, const SongStart& start,
+                      const std::string& rangeHeader) {
+  int64_t length = song->size() - start.offset;
+  ByteRange range = ParseByteRange(rangeHeader, length);
+  if (range.kind == ByteRange::kUnsatisfiable)
+    throw HttpError(ErrorKind::kRangeUnsatisfiable, "The range lies beyond the end of the song.",
+                    {"Content-Range: bytes */" + std::to_string(length)});
+  MediaAnswer answer;
+  answer.status = range.kind == ByteRange::kPart ? 206 : 200;
+  answer.headers = {std::string("Content-Type: ") + format.contentType, "Accept-Ranges: bytes",
+                    "Cache-Control: no-store", "Content-Length: " + std::to_string(range.last - range.first + 1)};
+  if (answer.status == 206)
+    answer.headers.push_back("Content-Range: bytes " + std::to_string(range.first) + "-" +
+                             std::to_string(range.last) + "/" + std::to_string(length));
+  answer.headers.insert(answer.headers.end(), start.headers.begin(), start.headers.end());
+  int64_t first = start.offset + range.first, last = start.offset + range.last;
+  answer.body = [song, first, last](const BodySink& sink) {
+    std::vector<char> buffer(64 * 1024);
+    for (int64_t at = first; at <= last;) {
+      size_t want =
+          static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(buffer.size()), last - at + 1));
+      ssize_t got = pread(song->fd(), buffer.data(), want, at);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) throw std::runtime_error("the song's file ended early");
+      if (!sink(buffer.data(), static_cast<size_t>(got))) return;  // the player went away
+      at += got;
+    }
+  };
+  return answer;
+}
+
+// Re-encoded as it is made. The slot is taken only once the body is
+// wanted (a HEAD encodes nothing) and before its first byte, so a busy
+// server or a song that does not decode still gets an error answer. An
+// estimated length is kept as a bound: the encode is cut there, and one
+// that ends before it ends the body short rather than filling it with
+// bytes that are no audio.
+MediaAnswer Reencoded(std::shared_ptr<SongFile> song, const SongFormat& format, const SongStart& start,
+                      const SongAsk& ask) {
+  MediaAnswer answer;
+  answer.headers = {"Content-Type: audio/mpeg", "Accept-Ranges: none", "Cache-Control: no-store",
+                    "X-Tunora-Transcoded-Kbps: " + std::to_string(ask.kbps)};
+  answer.headers.insert(answer.headers.end(), start.headers.begin(), start.headers.end());
+  int64_t length = -1;
+  if (ask.estimate) {
+    double left = std::max(0.0, static_cast<double>(song->record().ulDuration) - start.seconds);
+    length = static_cast<int64_t>(ceil(left * ask.kbps * 125));
+    answer.headers.push_back("Content-Length: " + std::to_string(length));
+  }
+  int kbps = ask.kbps;
+  answer.body = [song, &format, start, kbps, length](const BodySink& sink) {
+    TranscodeSlot slot;
+    int64_t sent = 0;
+    TranscodeResult result = format.transcode(*song, start, kbps, [&](const unsigned char* data, size_t size) {
+      if (length >= 0) size = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), length - sent));
+      if (size > 0 && !sink(reinterpret_cast<const char*>(data), size)) return false;
+      sent += static_cast<int64_t>(size);
+      return length < 0 || sent < length;
+    });
+    if (result.outcome == TranscodeOutcome::kUndecodable && sent == 0)
+      throw HttpError(ErrorKind::kUndecodable, "This song cannot be re-encoded.");
+  };
+  return answer;
+}
+
+}  // namespace
+
+MediaAnswer AnswerSong(std::shared_ptr<SongFile> song, const SongAsk& ask) {
+  const SongFormat& format = FormatOfSong(*song);
+  SongStart start;
+  if (ask.seconds) {
+    std::optional<SongStart> found = format.seek(*song, *ask.seconds);
+    if (!found) throw HttpError(ErrorKind::kBadRequest, "This song cannot be played from a given time.");
+    start = std::move(*found);
+  }
+  // A song of unknown bit rate is re-encoded too: the cap was asked for.
+  uint32_t own = song->record().ulBitrate;
+  if (ask.kbps > 0 && (own == 0 || static_cast<uint32_t>(ask.kbps) < own))
+    return Reencoded(std::move(song), format, start, ask);
+  return FileBytes(std::move(song), format, start, ask.range);
+}
+
+}  // namespace tunora_web

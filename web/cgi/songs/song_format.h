@@ -1,0 +1,43 @@
+// What the song answer needs to know of a song's file format: the content
+// type its bytes go out with, how a playing time becomes the place the
+// file's bytes are sent from, and how the song is re-encoded for a slow
+// network from there. A format is found by the song file's name.
+#ifndef TUNORA_WEB_SONG_FORMAT_H
+#define TUNORA_WEB_SONG_FORMAT_H
+
+#include <stdint.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "web/cgi/songs/song_file.h"
+#include "web/cgi/songs/transcode.h"
+
+namespace tunora_web {
+
+// Where a song plays from a time: the byte offset its bytes are sent from
+// (what a player can start on), and the header lines that tell the player
+// where that is.
+struct SongStart {
+  int64_t offset = 0;
+  double seconds = 0;
+  std::vector<std::string> headers;
+};
+
+struct SongFormat {
+  const char* contentType;
+  // The start for seconds; nothing when the file cannot be played from a
+  // time (no frame to start on).
+  std::optional<SongStart> (*seek)(const SongFile& song, double seconds);
+  // The song re-encoded to MP3 at kbps from start, handed to sink as it is
+  // made.
+  TranscodeResult (*transcode)(const SongFile& song, const SongStart& start, int kbps, const TranscodeSink& sink);
+};
+
+// The format of the song's file; MP3 for a name of no known suffix.
+const SongFormat& FormatOfSong(const SongFile& song);
+
+}  // namespace tunora_web
+
+#endif
