@@ -107,7 +107,8 @@ Json::Value ResponseOf(const CgiAnswer& answer, const std::string& format) {
   Json::Value response;
   if (format == "xml") {
     std::smatch found;
-    std::regex failed(R"re(<subsonic-response [^>]*status="(\w+)"[^>]*><error code="(\d+)" message="[^"]*"/>)re");
+    std::regex failed(
+        R"re(<subsonic-response [^>]*status="(\w+)"[^>]*><error code="(\d+)" message="[^"]*"/>)re");
     if (!std::regex_search(answer.body, found, failed)) return response;
     response["status"] = found[1].str();
     response["error"]["code"] = std::stoi(found[2].str());
@@ -126,64 +127,99 @@ TEST_F(SongAnswers, EveryErrorReachesEachFrontInItsOwnTerms) {
   std::string stateFolder = StateFolder();
   std::string store = stateFolder + "/listening.db";
   std::unique_ptr<AllSlotsTaken> slots;
+  auto takeSlots = [&](bool on) { slots = on ? std::make_unique<AllSlotsTaken>(stateFolder) : nullptr; };
+  auto breakStore = [&](bool on) {
+    std::filesystem::remove(store);
+    if (on) std::filesystem::create_symlink("/dev/null", store);
+  };
+  std::string real = "id=" + realId_, broken = "id=" + brokenId_, gone = "id=" + goneId_;
+  struct Asked {
+    std::string program, method, query;
+  };
+  struct Expected {
+    int pageStatus, apiCode, apiStatus;
+    const char* header = nullptr;  // one the answer of both fronts carries
+  };
   struct Case {
     const char* what;
-    std::string pageProgram, pageMethod, pageQuery;
-    std::string endpoint, apiQuery;
+    Asked page, api;  // the api's program is the endpoint
     std::string range;
-    std::function<void()> before, after;
-    int pageStatus, apiCode, apiStatus;
-    const char* header;  // one the answer of both fronts must carry
+    std::function<void(bool)> state;  // made before the calls, undone after
+    Expected expected;
   } cases[] = {
-      {"an id with a NUL", "stream.cgi", "GET", "id=1%00", "stream", "id=1%00", "", {}, {}, 400, 0, 200, nullptr},
-      {"no such song", "stream.cgi", "GET", "id=99999", "stream", "id=99999", "", {}, {}, 404, 70, 200, nullptr},
-      {"a song whose file is gone", "stream.cgi", "GET", "id=" + goneId_, "stream", "id=" + goneId_, "", {}, {},
-       404, 70, 200, nullptr},
-      {"a range beyond the song", "stream.cgi", "GET", "id=" + realId_, "stream", "id=" + realId_,
-       "bytes=99999999-", {}, {}, 416, 0, 416, "Content-Range"},
-      {"a re-encode with every slot taken", "stream.cgi", "GET", "id=" + realId_ + "&br=64", "stream",
-       "id=" + realId_ + "&maxBitRate=64", "", [&] { slots = std::make_unique<AllSlotsTaken>(stateFolder); },
-       [&] { slots.reset(); }, 503, 0, 200, "Retry-After"},
-      {"a song that does not decode, its length estimated", "stream.cgi", "GET",
-       "id=" + brokenId_ + "&br=64&estimate=1", "stream",
-       "id=" + brokenId_ + "&maxBitRate=64&estimateContentLength=true", "", {}, {}, 400, 0, 200, nullptr},
-      {"the listening store unusable", "listening.cgi", "POST", "id=" + realId_ + "&star=1", "star",
-       "id=" + realId_, "",
-       [&] {
-         std::filesystem::remove(store);
-         std::filesystem::create_symlink("/dev/null", store);
-       },
-       [&] { std::filesystem::remove(store); }, 503, 0, 200, nullptr},
+      {"an id with a NUL",
+       {"stream.cgi", "GET", "id=1%00"},
+       {"stream", "GET", "id=1%00"},
+       "",
+       {},
+       {400, 0, 200}},
+      {"no such song",
+       {"stream.cgi", "GET", "id=99999"},
+       {"stream", "GET", "id=99999"},
+       "",
+       {},
+       {404, 70, 200}},
+      {"a song whose file is gone",
+       {"stream.cgi", "GET", gone},
+       {"stream", "GET", gone},
+       "",
+       {},
+       {404, 70, 200}},
+      {"a range beyond the song",
+       {"stream.cgi", "GET", real},
+       {"stream", "GET", real},
+       "bytes=99999999-",
+       {},
+       {416, 0, 416, "Content-Range"}},
+      {"a re-encode with every slot taken",
+       {"stream.cgi", "GET", real + "&br=64"},
+       {"stream", "GET", real + "&maxBitRate=64"},
+       "",
+       takeSlots,
+       {503, 0, 200, "Retry-After"}},
+      {"a song that does not decode, its length estimated",
+       {"stream.cgi", "GET", broken + "&br=64&estimate=1"},
+       {"stream", "GET", broken + "&maxBitRate=64&estimateContentLength=true"},
+       "",
+       {},
+       {400, 0, 200}},
+      {"the listening store unusable",
+       {"listening.cgi", "POST", real + "&star=1"},
+       {"star", "GET", real},
+       "",
+       breakStore,
+       {503, 0, 200}},
   };
+  const struct {
+    const char* format;
+    const char* type;
+  } formats[] = {{"xml", "text/xml; charset=utf-8"},
+                 {"json", "application/json"},
+                 {"jsonp", "text/javascript; charset=utf-8"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.before) c.before();
-    CgiAnswer page = Page(c.pageProgram, c.pageMethod, c.pageQuery, c.range);
-    EXPECT_EQ(page.status, c.pageStatus) << page.body;
+    const Expected& expected = c.expected;
+    if (c.state) c.state(true);
+    CgiAnswer page = Page(c.page.program, c.page.method, c.page.query, c.range);
+    EXPECT_EQ(page.status, expected.pageStatus) << page.body;
     EXPECT_EQ(page.Header("Content-Type"), "application/json");
     EXPECT_TRUE(ParseJson(page.body)["error"].isString()) << page.body;
-    if (c.header) {
-      EXPECT_NE(page.Header(c.header), "");
+    if (expected.header) {
+      EXPECT_NE(page.Header(expected.header), "");
     }
-    const struct {
-      const char* format;
-      const char* type;
-    } formats[] = {{"xml", "text/xml; charset=utf-8"},
-                   {"json", "application/json"},
-                   {"jsonp", "text/javascript; charset=utf-8"}};
     for (const auto& f : formats) {
       SCOPED_TRACE(f.format);
-      CgiAnswer api = Api(c.endpoint, c.apiQuery + "&f=" + f.format + "&callback=cb", c.range);
-      EXPECT_EQ(api.status, c.apiStatus) << api.body;
+      CgiAnswer api = Api(c.api.program, c.api.query + "&f=" + f.format + "&callback=cb", c.range);
+      EXPECT_EQ(api.status, expected.apiStatus) << api.body;
       EXPECT_EQ(api.Header("Content-Type"), f.type);
       Json::Value response = ResponseOf(api, f.format);
-      EXPECT_EQ(response["status"], "failed") << api.body;
-      EXPECT_EQ(response["error"]["code"], c.apiCode) << api.body;
-      if (c.header && c.apiStatus != 200) {
-        EXPECT_NE(api.Header(c.header), "");
+      EXPECT_EQ(response["status"].asString(), "failed") << api.body;
+      EXPECT_EQ(response["error"]["code"].asInt(), expected.apiCode) << api.body;
+      if (expected.header && expected.apiStatus != 200) {
+        EXPECT_NE(api.Header(expected.header), "");
       }
     }
-    if (c.after) c.after();
+    if (c.state) c.state(false);
   }
 }
 
@@ -193,7 +229,7 @@ TEST_F(SongAnswers, JsonpNeedsACallbackThatIsAFunctionName) {
     SCOPED_TRACE(callback);
     EXPECT_EQ(answer.Header("Content-Type"), "application/json");
     Json::Value response = ParseJson(answer.body)["subsonic-response"];
-    EXPECT_EQ(response["error"]["code"], 10) << answer.body;
+    EXPECT_EQ(response["error"]["code"].asInt(), 10) << answer.body;
   }
   CgiAnswer ping = Api("ping", "f=jsonp&callback=app.answers_1");
   EXPECT_EQ(ping.body.rfind("app.answers_1({\"subsonic-response\":{", 0), 0u) << ping.body;

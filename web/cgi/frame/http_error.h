@@ -16,7 +16,10 @@ namespace tunora_web {
 class HttpError : public std::runtime_error {
  public:
   HttpError(int status, const std::string& message, std::vector<std::string> headers = {})
-      : std::runtime_error(message), status_(status), kind_(KindOfStatus(status)), headers_(std::move(headers)) {}
+      : std::runtime_error(message),
+        status_(status),
+        kind_(KindOfStatus(status)),
+        headers_(std::move(headers)) {}
   HttpError(ErrorKind kind, const std::string& message, std::vector<std::string> headers = {})
       : std::runtime_error(message), status_(StatusOfKind(kind)), kind_(kind), headers_(std::move(headers)) {}
   int status() const { return status_; }

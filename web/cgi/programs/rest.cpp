@@ -58,8 +58,8 @@ struct Format {
 bool IsFunctionName(const std::string& name) {
   if (name.empty() || name.size() > 100 || (name[0] >= '0' && name[0] <= '9') || name[0] == '.') return false;
   for (char c : name)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
-          c == '.'))
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+          c == '$' || c == '.'))
       return false;
   return true;
 }
@@ -92,12 +92,14 @@ void WriteTree(const RestNode& root, const Format& format, int status = 200,
       WriteJson(status, body, headers);
       return;
     }
-    WriteText(status, "text/javascript; charset=utf-8", format.callback + "(" + JsonText(body) + ");\n", headers);
+    WriteText(status, "text/javascript; charset=utf-8", format.callback + "(" + JsonText(body) + ");\n",
+              headers);
     return;
   }
-  WriteText(status, "text/xml; charset=utf-8",
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + root.ToXml("subsonic-response", kNamespace) + "\n",
-            headers);
+  WriteText(
+      status, "text/xml; charset=utf-8",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + root.ToXml("subsonic-response", kNamespace) + "\n",
+      headers);
 }
 
 void WriteFailure(const RestError& error, const Format& format, int status = 200,
@@ -126,7 +128,8 @@ void Rest(const Request& request) {
   std::string name = EndpointName(request.pathInfo());
   try {
     if (format.kind == Format::kJsonp && format.callback.empty())
-      throw RestError(kRestMissingParameter, "Required parameter \"callback\" is missing or no function name.");
+      throw RestError(kRestMissingParameter,
+                      "Required parameter \"callback\" is missing or no function name.");
     RestCall anonymous("", request.AllParams());
     const RestEndpoint* endpoint = FindRestEndpoint(name);
     if (endpoint == nullptr)

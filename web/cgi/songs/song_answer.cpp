@@ -25,7 +25,8 @@ MediaAnswer FileBytes(std::shared_ptr<SongFile> song, const SongFormat& format, 
   MediaAnswer answer;
   answer.status = range.kind == ByteRange::kPart ? 206 : 200;
   answer.headers = {std::string("Content-Type: ") + format.contentType, "Accept-Ranges: bytes",
-                    "Cache-Control: no-store", "Content-Length: " + std::to_string(range.last - range.first + 1)};
+                    "Cache-Control: no-store",
+                    "Content-Length: " + std::to_string(range.last - range.first + 1)};
   if (answer.status == 206)
     answer.headers.push_back("Content-Range: bytes " + std::to_string(range.first) + "-" +
                              std::to_string(range.last) + "/" + std::to_string(length));
@@ -68,12 +69,14 @@ MediaAnswer Reencoded(std::shared_ptr<SongFile> song, const SongFormat& format, 
   answer.body = [song, &format, start, kbps, length](const BodySink& sink) {
     TranscodeSlot slot;
     int64_t sent = 0;
-    TranscodeResult result = format.transcode(*song, start, kbps, [&](const unsigned char* data, size_t size) {
-      if (length >= 0) size = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), length - sent));
-      if (size > 0 && !sink(reinterpret_cast<const char*>(data), size)) return false;
-      sent += static_cast<int64_t>(size);
-      return length < 0 || sent < length;
-    });
+    TranscodeResult result =
+        format.transcode(*song, start, kbps, [&](const unsigned char* data, size_t size) {
+          if (length >= 0)
+            size = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), length - sent));
+          if (size > 0 && !sink(reinterpret_cast<const char*>(data), size)) return false;
+          sent += static_cast<int64_t>(size);
+          return length < 0 || sent < length;
+        });
     if (result.outcome == TranscodeOutcome::kUndecodable && sent == 0)
       throw HttpError(ErrorKind::kUndecodable, "This song cannot be re-encoded.");
   };

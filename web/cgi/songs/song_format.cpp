@@ -22,7 +22,8 @@ std::optional<SongStart> SeekMp3(const SongFile& song, double seconds) {
   return start;
 }
 
-TranscodeResult TranscodeMp3(const SongFile& song, const SongStart& start, int kbps, const TranscodeSink& sink) {
+TranscodeResult TranscodeMp3(const SongFile& song, const SongStart& start, int kbps,
+                             const TranscodeSink& sink) {
   return TranscodeToMp3(song.fd(), start.offset, kbps, sink);
 }
 

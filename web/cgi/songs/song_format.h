@@ -32,7 +32,8 @@ struct SongFormat {
   std::optional<SongStart> (*seek)(const SongFile& song, double seconds);
   // The song re-encoded to MP3 at kbps from start, handed to sink as it is
   // made.
-  TranscodeResult (*transcode)(const SongFile& song, const SongStart& start, int kbps, const TranscodeSink& sink);
+  TranscodeResult (*transcode)(const SongFile& song, const SongStart& start, int kbps,
+                               const TranscodeSink& sink);
 };
 
 // The format of the song's file; MP3 for a name of no known suffix.
