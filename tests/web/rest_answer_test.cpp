@@ -2,9 +2,11 @@
 // version check: what the apps parse, without a server.
 #include <gtest/gtest.h>
 
+#include "web/cgi/songs/audio_decoder.h"
 #include "web/cgi/subsonic/rest_call.h"
 #include "web/cgi/subsonic/rest_ids.h"
 #include "web/cgi/subsonic/rest_node.h"
+#include "web/cgi/subsonic/rest_song_format.h"
 #include "web/cgi/subsonic/rest_version.h"
 
 namespace tunora_web {
@@ -135,6 +137,47 @@ TEST(RestVersion, OlderMinorVersionsPassNewerOnesAndOtherMajorsDoNot) {
       EXPECT_EQ(error.code(), c.code) << c.v;
     }
   }
+}
+
+TEST(RestAnswer, ASongSaysItsOwnFormatAndTheMp3ItIsReencodedTo) {
+  struct Case {
+    const char* suffix;
+    const char* contentType;  // as the scan stored it
+    const char* wantType;
+    bool reencoded;  // to MP3, where this build decodes the format
+  } cases[] = {
+      {"flac", "audio/flac", "audio/flac", true},
+      {"m4a", "audio/mp4", "audio/mp4", true},
+      {"opus", "", "audio/ogg", true},
+      {"ogg", "audio/ogg", "audio/ogg", true},
+      {"mp3", "audio/mpeg", "audio/mpeg", false},
+      {"", "", "audio/mpeg", false},
+      {"wav", "audio/wav", "audio/wav", false},
+  };
+  for (const Case& c : cases) {
+    tunora_host::SongDetails song;
+    song.suffix = c.suffix;
+    song.contentType = c.contentType;
+    song.bitrate = 880;
+    song.sampleRate = 48000;
+    song.channels = 1;
+    RestNode node;
+    FillSongFormat(node, song);
+    Json::Value json = node.ToJson();
+    EXPECT_EQ(json["suffix"], c.suffix[0] ? c.suffix : "mp3") << c.suffix;
+    EXPECT_EQ(json["contentType"], c.wantType) << c.suffix;
+    bool decodes = c.reencoded && CanDecode(FormatOfSuffix(c.suffix));
+    EXPECT_EQ(json["transcodedSuffix"].asString(), decodes ? "mp3" : "") << c.suffix;
+    EXPECT_EQ(json["transcodedContentType"].asString(), decodes ? "audio/mpeg" : "") << c.suffix;
+    EXPECT_EQ(json["bitRate"].asInt(), 880);
+    EXPECT_EQ(json["samplingRate"].asInt(), 48000);
+    EXPECT_EQ(json["channelCount"].asInt(), 1);
+  }
+  // What a scan did not find is left out.
+  RestNode bare;
+  FillSongFormat(bare, tunora_host::SongDetails());
+  EXPECT_FALSE(bare.ToJson().isMember("samplingRate"));
+  EXPECT_FALSE(bare.ToJson().isMember("bitRate"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "web/cgi/subsonic/rest_ids.h"
 #include "web/cgi/subsonic/rest_marks.h"
+#include "web/cgi/subsonic/rest_song_format.h"
 
 namespace tunora_web {
 
@@ -33,10 +34,8 @@ void FillSong(RestNode& node, const CatalogSong& song, ListeningMarks& marks) {
   if (!song.genre.empty()) node.Set("genre", song.genre);
   node.Set("coverArt", id)
       .Set("size", static_cast<Json::Int64>(song.fileSize))
-      .Set("contentType", "audio/mpeg")
-      .Set("suffix", "mp3")
       .Set("duration", song.duration);
-  if (song.bitrate != 0) node.Set("bitRate", song.bitrate);
+  FillSongFormat(node, song);
   node.Set("isVideo", false)
       .Set("created", IsoTime(song.added))
       .Set("albumId", album)
