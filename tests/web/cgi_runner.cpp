@@ -1,14 +1,19 @@
 #include "cgi_runner.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <string.h>
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace tunora_test {
 
@@ -61,26 +66,46 @@ void ParseCgiOutput(const std::string& output, CgiAnswer& answer) {
 
 namespace {
 
-// Forks and executes the program with these descriptors as its standard
-// input, output and error.
+// Starts the program with these descriptors as its standard input, output
+// and error. posix_spawn and not fork: the test forks from several threads
+// at once, and a forked child that allocated before its exec could wait
+// for ever on an allocator lock another thread held at the fork (seen
+// under the sanitizers, whose allocator has no fork handlers).
 pid_t Spawn(const std::string& program, const CgiRequest& request,
             const std::map<std::string, std::string>& environment, int in, int out, int err) {
   std::string path = program[0] == '/' ? program : std::string(TUNORA_CGI_DIR) + "/" + program;
   std::vector<std::string> variables = CgiVariables(request, environment);
-  pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork");
-  if (child == 0) {
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char*> envp;
-    for (std::string& line : variables) envp.push_back(line.data());
-    envp.push_back(nullptr);
-    char* argv[] = {path.data(), nullptr};
-    execve(path.c_str(), argv, envp.data());
-    _exit(127);
-  }
+  std::vector<char*> envp;
+  for (std::string& line : variables) envp.push_back(line.data());
+  envp.push_back(nullptr);
+  char* argv[] = {path.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) throw std::runtime_error("posix_spawn_file_actions_init");
+  int prepared = posix_spawn_file_actions_adddup2(&actions, in, 0);
+  if (prepared == 0) prepared = posix_spawn_file_actions_adddup2(&actions, out, 1);
+  if (prepared == 0) prepared = posix_spawn_file_actions_adddup2(&actions, err, 2);
+  pid_t child = -1;
+  int spawned =
+      prepared == 0 ? posix_spawn(&child, path.c_str(), &actions, nullptr, argv, envp.data()) : prepared;
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("posix_spawn " + path + ": " + strerror(spawned));
   return child;
+}
+
+// Waits for the child's end until deadline; kills it then. Whether it ended
+// by itself.
+bool Reap(pid_t child, std::chrono::steady_clock::time_point deadline, int& status) {
+  for (;;) {
+    pid_t ended = waitpid(child, &status, WNOHANG);
+    if (ended == child) return true;
+    if (ended < 0 && errno != EINTR) return true;
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  kill(child, SIGKILL);
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return false;
 }
 
 std::string ReadAll(int fd) {
@@ -118,6 +143,7 @@ int StartCgi(const std::string& program, const CgiRequest& request,
 
 CgiAnswer RunCgi(const std::string& program, const CgiRequest& request,
                  const std::map<std::string, std::string>& environment) {
+  using std::chrono::steady_clock;
   int input[2], output[2];
   if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   int errors = memfd_create("cgi-errors", MFD_CLOEXEC);
@@ -133,9 +159,25 @@ CgiAnswer RunCgi(const std::string& program, const CgiRequest& request,
     close(input[1]);
     input[1] = -1;
   }
+  // A program that goes quiet for the whole patience is stuck: it is
+  // killed, and the call fails instead of waiting for ctest's timeout.
+  const auto patience = std::chrono::duration_cast<std::chrono::milliseconds>(request.patience);
+  auto deadline = steady_clock::now() + patience;
+  bool quiet = false;
   for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
+    if (left.count() <= 0) {
+      quiet = true;
+      break;
+    }
     pollfd fds[2] = {{output[0], POLLIN, 0}, {input[1], POLLOUT, 0}};
-    if (poll(fds, input[1] >= 0 ? 2 : 1, 30000) <= 0) break;
+    int ready = poll(fds, input[1] >= 0 ? 2 : 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      quiet = ready == 0;
+      break;
+    }
+    deadline = steady_clock::now() + patience;
     if (input[1] >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
       ssize_t n = write(input[1], request.body.data() + written, request.body.size() - written);
       if (n > 0) written += static_cast<size_t>(n);
@@ -154,11 +196,15 @@ CgiAnswer RunCgi(const std::string& program, const CgiRequest& request,
   if (input[1] >= 0) close(input[1]);
   close(output[0]);
   int status = 0;
-  waitpid(child, &status, 0);
+  bool ended = Reap(child, quiet ? steady_clock::now() : steady_clock::now() + patience, status);
+  std::string errorText = ReadAll(errors);
+  close(errors);
+  if (quiet || !ended)
+    throw std::runtime_error(program + " did not answer within " + std::to_string(patience.count()) +
+                             " ms and was killed; its errors: " + errorText.substr(0, 2000));
   CgiAnswer answer;
   answer.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  answer.errors = ReadAll(errors);
-  close(errors);
+  answer.errors = errorText;
   ParseCgiOutput(output_text, answer);
   return answer;
 }

@@ -4,6 +4,7 @@
 #ifndef TUNORA_TESTS_WEB_CGI_RUNNER_H
 #define TUNORA_TESTS_WEB_CGI_RUNNER_H
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ struct CgiRequest {
   std::string cookie;                            // HTTP_COOKIE, e.g. "id=..."
   bool sameOrigin = true;                        // an Origin header equal to the server's own
   std::map<std::string, std::string> variables;  // any further ones (HTTP_RANGE, ...)
+  // How long the program may go without a sign of life (output read, body
+  // taken, its end) before RunCgi kills it and throws.
+  std::chrono::seconds patience{90};
 };
 
 struct CgiAnswer {

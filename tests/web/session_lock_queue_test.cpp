@@ -186,5 +186,59 @@ TEST_F(SessionLockQueue, APlantedFileIsLoggedOnceAMinuteNotByEveryRequest) {
   EXPECT_EQ(lines(Check(cookie)), 1);
 }
 
+// Logins, checks and logouts side by side, round after round: every one of
+// them answers (the runner kills a program that goes quiet, so a hang fails
+// the case instead of waiting for ctest's timeout).
+TEST_F(SessionLockQueue, RoundsOfConcurrentLoginsChecksAndLogoutsAllAnswer) {
+  std::string checked = CookieOf("alice");
+  constexpr int kRounds = 12;
+  constexpr int kLogins = 7;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::future<CgiAnswer>> logins, checks;
+    for (int i = 0; i < kLogins; ++i) {
+      CgiRequest login;
+      login.method = "POST";
+      login.body = "user=bob&password=bob-secret";
+      login.variables["REMOTE_ADDR"] = "127.0.0." + std::to_string(i + 1);
+      login.patience = std::chrono::seconds(60);
+      logins.push_back(std::async(std::launch::async, [login] { return Run("login.cgi", login); }));
+      checks.push_back(std::async(std::launch::async, [&] { return Check(checked); }));
+    }
+    for (int i = 0; i < kLogins; ++i) {
+      CgiAnswer login = logins[i].get();
+      ASSERT_EQ(login.status, 200) << "round " << round << ": " << login.body << login.errors;
+      CgiAnswer check = checks[i].get();
+      ASSERT_EQ(check.status, 200) << "round " << round << ": " << check.body << check.errors;
+      EXPECT_EQ(ParseJson(check.body)["user"].asString(), "alice");
+      // Every other new session ends at once, beside the next round's logins.
+      if (i % 2 == 0) continue;
+      CgiRequest logout;
+      logout.method = "POST";
+      logout.cookie = login.Header("Set-Cookie");
+      EXPECT_EQ(Run("logout.cgi", logout).status, 200) << "round " << round;
+    }
+  }
+}
+
+// The bound those cases rely on: a program that never answers is killed
+// after its patience, and the runner says so.
+TEST(CgiRunner, AProgramThatNeverAnswersIsKilledAndFailsTheCall) {
+  CgiRequest stuck;
+  stuck.method = "POST";
+  stuck.body = "echo $$ >&2; exec sleep 600\n";
+  stuck.patience = std::chrono::seconds(1);
+  std::string what;
+  try {
+    RunCgi("/bin/sh", stuck, {});
+  } catch (const std::runtime_error& error) {
+    what = error.what();
+  }
+  ASSERT_NE(what.find("did not answer within 1000 ms"), std::string::npos) << what;
+  size_t errors = what.find("its errors: ");
+  ASSERT_NE(errors, std::string::npos);
+  pid_t pid = std::stoi(what.substr(errors + 12));
+  EXPECT_NE(kill(pid, 0), 0) << "the stuck program still runs";
+}
+
 }  // namespace
 }  // namespace tunora_test
