@@ -21,8 +21,10 @@ default_connections="1 8 32 128"
 [ "$seconds" -le 1 ] && default_connections="1 32"
 read -r -a connections <<< "${TUNORA_BENCH_CONNECTIONS:-$default_connections}"
 # The static files first: each program's ratio is to the one of its class.
-targets=(json static empty session menu browse search queue cover stream)
-crowd_targets=(json static empty session stream)
+# TUNORA_BENCH_TARGETS and TUNORA_BENCH_CROWD_TARGETS narrow a run to some
+# of them (json first, the base of most).
+read -r -a targets <<< "${TUNORA_BENCH_TARGETS:-json static empty session menu browse search queue cover stream}"
+read -r -a crowd_targets <<< "${TUNORA_BENCH_CROWD_TARGETS:-json static empty session stream}"
 crowd=${TUNORA_BENCH_CROWD:-10000}
 api=$TUNORA_WEB_URL/3rdparty/Tunora/webUI
 webui=$TUNORA_WEB_DOCROOT/3rdparty/Tunora/webUI
