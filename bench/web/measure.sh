@@ -136,18 +136,27 @@ table() {
   done
 }
 
+# TUNORA_BENCH_PARTS: which of the three parts run (own records, the
+# crowd, slow clients); all by default.
+parts=" ${TUNORA_BENCH_PARTS:-own crowd slow} "
+part() { [[ "$parts" == *" $1 "* ]]; }
+
 echo "load: ${seconds} s a run, every request timed by the client; ratios to a static file of the same size class"
-echo "== $(grep -c . "$sessions") session records"
-table "${targets[@]}"
+if part own; then
+  echo "== $(grep -c . "$sessions") session records"
+  table "${targets[@]}"
+fi
 
 # The crowd: the same records again behind $crowd others, so a check scans them all.
-awk -v n="$crowd" 'BEGIN { srand(7); a = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789."
-  for (i = 0; i < n; i++) { id = ""; for (k = 0; k < 13; k++) id = id substr(a, int(rand() * 63) + 1, 1)
-    printf "10.%d.%d.%d:crowd%d:%s:%d:%d:1\n", i % 250, int(i / 250) % 250, 7, i, id, i, i } }' > "$work/crowd"
-flock /tmp/tunora_iphone.user.lock sh -c "cat '$sessions' >> '$work/crowd' && cat '$work/crowd' > '$sessions'"
-echo "== $(grep -c . "$sessions") session records"
-table "${crowd_targets[@]}"
-flock /tmp/tunora_iphone.user.lock sh -c "grep -v '^[^:]*:crowd[0-9]*:' '$sessions' > '$work/own'; cat '$work/own' > '$sessions'"
+if part crowd; then
+  awk -v n="$crowd" 'BEGIN { srand(7); a = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789."
+    for (i = 0; i < n; i++) { id = ""; for (k = 0; k < 13; k++) id = id substr(a, int(rand() * 63) + 1, 1)
+      printf "10.%d.%d.%d:crowd%d:%s:%d:%d:1\n", i % 250, int(i / 250) % 250, 7, i, id, i, i } }' > "$work/crowd"
+  flock /tmp/tunora_iphone.user.lock sh -c "cat '$sessions' >> '$work/crowd' && cat '$work/crowd' > '$sessions'"
+  echo "== $(grep -c . "$sessions") session records"
+  table "${crowd_targets[@]}"
+  flock /tmp/tunora_iphone.user.lock sh -c "grep -v '^[^:]*:crowd[0-9]*:' '$sessions' > '$work/own'; cat '$work/own' > '$sessions'"
+fi
 
 # Slow phones: 64 clients each read a whole song at 16 KiB/s while the
 # session check and a 64 KiB range are measured again, beside the same
@@ -164,22 +173,24 @@ slow_table() {
     done
   done
 }
-: > "$work/slow"
-slow_table quiet
-python3 "$here/slow_readers.py" "$TUNORA_WEB_URL" "$slow_clients" 16384 "$((seconds * 3 + 4))" \
-  > "$work/slow-read" &
-readers=$!
-sleep 2
-slow_table slow
-wait "$readers"
-read -r _ slow_bytes slow_bad < "$work/slow-read"
-echo "== $slow_clients slow clients reading songs at 16 KiB/s ($((slow_bytes / slow_clients / 1024)) KiB each)"
-printf '%-6s %-8s %12s %12s %14s %14s %7s\n' conns what 'quiet p50' 'quiet p99' 'slow p50' 'slow p99' 'p50 x'
-awk '$1 == "quiet" { q[$2 " " $3] = $0 } $1 == "slow" { s[$2 " " $3] = $0; order[++n] = $2 " " $3 }
-  END { for (i = 1; i <= n; i++) { split(q[order[i]], a, " "); split(s[order[i]], b, " ")
-    printf "%-6s %-8s %12.2f %12.2f %14.2f %14.2f %7.2f\n", a[3], a[2], a[5], a[6], b[5], b[6], b[5] / (a[5] > 0 ? a[5] : 1) } }' \
-  "$work/slow"
-[ "$slow_bad" = 0 ] || echo "slow clients: $slow_bad answers not 200" >> "$work/bad"
+if part slow; then
+  : > "$work/slow"
+  slow_table quiet
+  python3 "$here/slow_readers.py" "$TUNORA_WEB_URL" "$slow_clients" 16384 "$((seconds * 3 + 4))" \
+    > "$work/slow-read" &
+  readers=$!
+  sleep 2
+  slow_table slow
+  wait "$readers"
+  read -r _ slow_bytes slow_bad < "$work/slow-read"
+  echo "== $slow_clients slow clients reading songs at 16 KiB/s ($((slow_bytes / slow_clients / 1024)) KiB each)"
+  printf '%-6s %-8s %12s %12s %14s %14s %7s\n' conns what 'quiet p50' 'quiet p99' 'slow p50' 'slow p99' 'p50 x'
+  awk '$1 == "quiet" { q[$2 " " $3] = $0 } $1 == "slow" { s[$2 " " $3] = $0; order[++n] = $2 " " $3 }
+    END { for (i = 1; i <= n; i++) { split(q[order[i]], a, " "); split(s[order[i]], b, " ")
+      printf "%-6s %-8s %12.2f %12.2f %14.2f %14.2f %7.2f\n", a[3], a[2], a[5], a[6], b[5], b[6], b[5] / (a[5] > 0 ? a[5] : 1) } }' \
+    "$work/slow"
+  [ "$slow_bad" = 0 ] || echo "slow clients: $slow_bad answers not 200" >> "$work/bad"
+fi
 
 # Nothing may be left behind: every session logged in is still there, and
 # every CGI process of this server has ended (those wrk cut off get a few seconds).
