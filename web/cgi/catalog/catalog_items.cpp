@@ -20,6 +20,9 @@ Json::Value SongItem(const CatalogSong& song) {
   json["artist"] = song.artist;
   json["album"] = song.album;
   json["duration"] = song.duration;
+  // The album screen heads each disc of an album with more than one.
+  if (song.disc != 0) json["disc"] = song.disc;
+  if (song.discTotal != 0) json["discs"] = song.discTotal;
   json["cover"] = CoverAddressOf(song.owner, song.id);
   return json;
 }

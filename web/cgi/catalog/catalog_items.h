@@ -19,7 +19,8 @@ std::string MediaIdOf(const std::string& owner, uint32_t id);
 // writes it, with "?library=personal" for a personal song.
 std::string CoverAddressOf(const std::string& owner, uint32_t id);
 
-// {"kind":"song","id","title","artist","album","duration","cover"}
+// {"kind":"song","id","title","artist","album","duration","cover"}, and "disc"
+// and "discs" (the disc's number and how many) when the song's tags give them.
 Json::Value SongItem(const CatalogSong& song);
 
 // {"kind":"group","label","value","count"}

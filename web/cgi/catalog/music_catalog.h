@@ -23,6 +23,7 @@
 
 namespace tunora_web {
 
+using tunora_host::AlbumArtistOf;
 using tunora_host::AlbumOrder;
 using tunora_host::AlbumQuery;
 using tunora_host::CatalogAlbum;

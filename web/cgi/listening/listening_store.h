@@ -79,8 +79,9 @@ class ListeningStore {
   void Unstar(const std::string& user, ItemKind kind, const std::string& item);
   // 0 removes the rating; 400 beyond kMaxRating.
   void Rate(const std::string& user, ItemKind kind, const std::string& item, int rating);
-  // One play of a song at time at; album and artist are the song's tags (the
-  // catalogue's), which group plays by album. A play at an earlier time than
+  // One play of a song at time at; album and artist are the catalogue's
+  // album of the song (its name and its album artist), which group plays by
+  // album. A play at an earlier time than
   // the last one (an app sending its offline plays late) counts but leaves
   // the last play as it is.
   void CountPlay(const std::string& user, const std::string& song, const std::string& album,

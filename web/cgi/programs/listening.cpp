@@ -121,7 +121,8 @@ void Change(const Request& request, const std::string& user) {
   if (change == "star" && value == "0") store.Unstar(user, ItemKind::kSong, id);
   if (change == "rating") store.Rate(user, ItemKind::kSong, id, rating);
   if (change == "scrobble" && value == "now") store.SetNowPlaying(user, id, kPageClient, Now());
-  if (change == "scrobble" && value == "played") store.CountPlay(user, id, song.album, song.artist, Now());
+  if (change == "scrobble" && value == "played")
+    store.CountPlay(user, id, song.album, AlbumArtistOf(song), Now());
   WriteJson(200, StateOf(store, user, id));
 }
 

@@ -122,7 +122,7 @@ void Scrobble(const RestCall& call, RestNode&) {
         continue;
       }
       int64_t at = i < times.size() ? PlayedAt(times[i], now) : now;
-      marks.store().CountPlay(call.user(), ids[i], songs[i].album, songs[i].artist, at);
+      marks.store().CountPlay(call.user(), ids[i], songs[i].album, AlbumArtistOf(songs[i]), at);
     }
   });
 }

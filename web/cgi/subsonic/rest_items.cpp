@@ -22,7 +22,8 @@ std::string ArtistName(const std::string& name) { return name.empty() ? "Unknown
 
 void FillSong(RestNode& node, const CatalogSong& song, ListeningMarks& marks) {
   std::string id = SongRestId(!song.owner.empty(), song.id);
-  std::string album = AlbumRestId(song.album, song.artist);
+  std::string albumArtist = AlbumArtistOf(song);
+  std::string album = AlbumRestId(song.album, albumArtist);
   node.Set("id", id)
       .Set("parent", album)
       .Set("isDir", false)
@@ -30,6 +31,8 @@ void FillSong(RestNode& node, const CatalogSong& song, ListeningMarks& marks) {
       .Set("album", AlbumName(song.album))
       .Set("artist", ArtistName(song.artist));
   if (song.track != 0) node.Set("track", song.track);
+  // Apps split an album into its discs by this.
+  if (song.disc != 0) node.Set("discNumber", song.disc);
   if (song.year != 0) node.Set("year", song.year);
   if (!song.genre.empty()) node.Set("genre", song.genre);
   node.Set("coverArt", id)
@@ -39,9 +42,21 @@ void FillSong(RestNode& node, const CatalogSong& song, ListeningMarks& marks) {
   node.Set("isVideo", false)
       .Set("created", IsoTime(song.added))
       .Set("albumId", album)
-      .Set("artistId", ArtistRestId(song.artist))
       .Set("type", "music")
-      .Set("mediaType", "song");
+      .Set("mediaType", "song")
+      .Set("displayAlbumArtist", ArtistName(albumArtist));
+  // The artists the catalogue lists are albums' artists: a track artist of
+  // someone else's album (a guest, a compilation's) has no id to give.
+  if (song.artist == albumArtist) node.Set("artistId", ArtistRestId(song.artist));
+  for (const std::string& genre : song.genres) node.Add("genres").Set("name", genre);
+  const tunora_host::ReplayGain& gain = song.replayGain;
+  if (gain.trackGain || gain.trackPeak || gain.albumGain || gain.albumPeak) {
+    RestNode& replayGain = node.Child("replayGain");
+    if (gain.trackGain) replayGain.Set("trackGain", *gain.trackGain);
+    if (gain.trackPeak) replayGain.Set("trackPeak", *gain.trackPeak);
+    if (gain.albumGain) replayGain.Set("albumGain", *gain.albumGain);
+    if (gain.albumPeak) replayGain.Set("albumPeak", *gain.albumPeak);
+  }
   marks.Mark(node, ItemKind::kSong, id);
 }
 

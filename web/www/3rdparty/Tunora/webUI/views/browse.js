@@ -14,6 +14,9 @@ const LARGEST_PAGE = 200;
 const MOST_QUEUED = 500;
 // Lists drawn afresh for each page: what shows is the whole of it.
 const DRAWN = new Set(['musiclib_random']);
+// Lists whose groups are albums: their songs come by disc, each disc headed
+// when the album has more than one.
+const ALBUMS = new Set(['musiclib_music_album', 'musiclib_music_latestalbum']);
 
 function labelOf(menus, by) {
   const item = [...menus.root, ...menus.radio].find((entry) => entry.id === by);
@@ -39,6 +42,7 @@ export function browseScreen({ shell, api, queue, player, menu, menus }, { by, v
   let offset = 0;
   let total = 0;
   let alive = true;
+  let lastDisc = 0;
 
   // The ids of the whole list, not only the rows loaded so far: the rest
   // comes from the server, enough for a queue from entry `at` on.
@@ -80,6 +84,11 @@ export function browseScreen({ shell, api, queue, player, menu, menus }, { by, v
       list.append(groupRow(groupHash(by, item), item, { withCover: item.cover !== undefined }));
       return;
     }
+    if (ALBUMS.has(by) && value !== null && item.disc > 0 && item.disc !== lastDisc &&
+        (item.discs > 1 || lastDisc > 0)) {
+      list.append(h('li', { class: 'disc-heading', dataset: { disc: String(item.disc) } }, `Disc ${item.disc}`));
+    }
+    if (item.disc > 0) lastDisc = item.disc;
     const at = entries.length;
     entries.push(item);
     list.append(playableRow(item, {
