@@ -136,10 +136,10 @@ void FromProperties(const TagLib::PropertyMap& map, ScannedSong& song) {
 }
 
 // "[01:02.50]"
-std::string LrcTime(int64_t ms) {
-  char stamp[24];
-  snprintf(stamp, sizeof stamp, "[%02lld:%02lld.%02lld]", static_cast<long long>(ms / 60000),
-           static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms / 10 % 100));
+std::string LrcTime(uint64_t ms) {
+  char stamp[48];
+  snprintf(stamp, sizeof stamp, "[%02llu:%02llu.%02llu]", static_cast<unsigned long long>(ms / 60000),
+           static_cast<unsigned long long>(ms / 1000 % 60), static_cast<unsigned long long>(ms / 10 % 100));
   return stamp;
 }
 
@@ -152,7 +152,7 @@ std::string Synced(const TagLib::ID3v2::SynchronizedLyricsFrame& frame, uint32_t
   std::string lrc;
   for (const Frame::SynchedText& line : frame.synchedText()) {
     // Layer III frames of 1152 samples.
-    int64_t ms = frames ? static_cast<int64_t>(line.time) * 1152 * 1000 / sampleRate : line.time;
+    uint64_t ms = frames ? static_cast<uint64_t>(line.time) * 1152 * 1000 / sampleRate : line.time;
     lrc += LrcTime(ms) + Text(line.text) + "\n";
   }
   return lrc;
