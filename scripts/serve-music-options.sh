@@ -6,7 +6,7 @@
 # when it is missing, and sets music_targets (what to build besides the
 # demo's) and music_keeps (the runner's --keep options for both folders).
 check_music_options() {
-  music_targets=()
+  music_targets=(tunora-scan)
   music_keeps=()
   if [ -z "$music" ]; then
     if [ -n "$data" ] || [ -n "$admin" ]; then
@@ -52,4 +52,5 @@ check_music_options() {
   # The first start: whatever the folder was, its state is for this server only.
   if [ ! -e "$data/appliance" ]; then chmod 0700 "$data"; fi
   music_keeps=(--keep "$music" --keep "$data")
+  music_targets=(tunora-scan)
 }

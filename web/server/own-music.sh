@@ -34,18 +34,24 @@ own_music_bind() {
   mount --bind "$1/appliance" "$own_music_root"
 }
 
+# own_music_account: own_music_uid and own_music_gid, the programs' account
+# (ours in a user namespace of one mapped account).
+own_music_account() {
+  own_music_uid=$(id -u ${cgi_user:+"$cgi_user"})
+  own_music_gid=$(id -g ${cgi_user:+"$cgi_user"})
+}
+
 # own_music_appliance: the appliance over DATA and DIR, for
 # run-demo-server.sh (its settings: music, data, admin, cgi_user, build,
 # state, secret). Prints the administrator's line on the first start.
 own_music_appliance() {
+  own_music_account
   if [ "$root" != "$own_music_root" ]; then
     echo "serve: the appliance root moved from $own_music_root to $root" >&2
     exit 1
   fi
   own_music_bind "$data"
-  local uid gid
-  uid=$(id -u ${cgi_user:+"$cgi_user"})
-  gid=$(id -g ${cgi_user:+"$cgi_user"})
+  local uid=$own_music_uid gid=$own_music_gid
   chown "$uid:$gid" "$data/appliance"
   install -d -m 0700 -o "$uid" -g "$gid" "$data/state"
   mount --bind "$data/state" "$state"
@@ -68,4 +74,21 @@ own_music_appliance() {
   # No demo users or songs for a --run command to know of.
   echo '[]' > "$work/users.json"
   echo '[]' > "$work/songs.json"
+}
+
+# own_music_scan: the first scan of DIR, before the server answers, then the
+# scanner watching it beside the servers (its pid in own_music_scanner),
+# both as the programs' account, which owns the database. Skipped files are
+# told in the scanner's log (run-demo-server.sh's $logs/scan.log).
+own_music_scan() {
+  install -d -m 0700 -o "$own_music_uid" -g "$own_music_gid" "$state/scan"
+  local scan=(own_music_as "$own_music_uid" "$own_music_gid" "$build/scanner/tunora-scan" --root "$root"
+    --music "$own_music_library" --status-dir "$state/scan")
+  if ! "${scan[@]}" 2>> "$logs/scan.log"; then
+    echo "serve: the scan of $music failed; its log:" >&2
+    cat "$logs/scan.log" >&2
+    exit 1
+  fi
+  "${scan[@]}" --watch >> "$logs/scan.log" 2>&1 &
+  own_music_scanner=$!
 }

@@ -170,6 +170,10 @@ else
   ln -s "$root/music/shared" /var/services/music
   if [ -n "$cgi_user" ]; then chown -R "$cgi_user:" "$root"; fi
 fi
+if [ -n "$music" ]; then
+  own_music_scan
+  pids+=("$own_music_scanner")
+fi
 
 # ezstream feeds each station in real time from a config of mode 0600, so
 # the source password is on no command line (any account reads those).
