@@ -6,7 +6,7 @@
 # when it is missing, and sets music_targets (what to build besides the
 # demo's) and music_keeps (the runner's --keep options for both folders).
 check_music_options() {
-  music_targets=(tunora-scan)
+  music_targets=()
   music_keeps=()
   if [ -z "$music" ]; then
     if [ -n "$data" ] || [ -n "$admin" ]; then
