@@ -66,10 +66,9 @@ own_music_appliance() {
     echo "administrator: $admin $password"
   fi
   mount --bind "$music" "$own_music_library"
-  # Without access times where the mount lets us; a user namespace may not
-  # change them, and read-only is what matters.
-  mount -o remount,bind,ro,noatime "$own_music_library" 2> /dev/null ||
-    mount -o remount,bind,ro "$own_music_library"
+  # Read-only: nothing the server runs can write there, and reads leave no
+  # access times either.
+  mount -o remount,bind,ro "$own_music_library"
   ln -s "$root/music/shared" /var/services/music
   # No demo users or songs for a --run command to know of.
   echo '[]' > "$work/users.json"
