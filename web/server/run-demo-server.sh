@@ -1,7 +1,8 @@
 #!/bin/bash
 # The inside of scripts/serve.sh, run by tunora-private-run in a private
 # mount namespace (fresh /tmp and /var/services): seeds the
-# demo appliance, starts the radio server with its feeds, lighttpd and nginx
+# demo appliance (or, with --music, serves a listener's own folder:
+# web/server/own-music.sh), starts the radio server with its feeds, lighttpd and nginx
 # in front, and stops them all again. serve.sh passes its settings as TUNORA_SERVE_*.
 set -euo pipefail
 top=$TUNORA_SERVE_TOP
