@@ -146,6 +146,37 @@ TEST_F(CoverSizes, PicturesThatDoNotScale) {
   EXPECT_EQ(Cover("2", "size=64").body, Cover("2", "").body);
 }
 
+// An app gets a bitmap at the size asked where the page gets the SVG: iOS
+// shows no SVG. The record's label is in the middle, as the SVG draws it.
+TEST_F(CoverSizes, AppsGetTheDefaultPictureAsABitmap) {
+  struct Case {
+    std::string id, query;
+    size_t side;
+  } cases[] = {{"2", "&size=64", 64},
+               {"2", "", 320},
+               {brokenSong_, "&size=200", 200},
+               {"2", "&size=5", 32},
+               {"2", "&size=5000", 1024}};
+  for (const Case& c : cases) {
+    CgiAnswer answer = Rest("alice", "getCoverArt", "id=" + c.id + c.query);
+    ASSERT_EQ(answer.status, 200) << c.id << c.query;
+    ASSERT_EQ(answer.Header("Content-Type"), "image/png") << c.id << c.query << answer.body;
+    Magick::Blob blob(answer.body.data(), answer.body.size());
+    Magick::Image image(blob);
+    EXPECT_EQ(image.columns(), c.side) << c.id << c.query;
+    EXPECT_EQ(image.rows(), c.side) << c.id << c.query;
+    Magick::ColorRGB middle = image.pixelColor(c.side * 56 / 100, c.side / 2);
+    EXPECT_NEAR(middle.red(), 0xe9 / 255.0, 0.02) << c.id << c.query;
+    EXPECT_NEAR(middle.blue(), 0x5b / 255.0, 0.02) << c.id << c.query;
+    Magick::ColorRGB corner = image.pixelColor(0, 0);
+    EXPECT_NEAR(corner.red(), 0x3a / 255.0, 0.02) << c.id << c.query;
+  }
+  // A picture of its own goes as it is, scaled as for the page.
+  CgiAnswer own = Rest("alice", "getCoverArt", "id=" + jpegSong_ + "&size=64");
+  EXPECT_EQ(own.Header("Content-Type"), "image/jpeg");
+  EXPECT_TRUE(own.body == Cover(jpegSong_, "size=64").body);
+}
+
 // The second answer comes from the cache; a changed song file gets a new picture.
 TEST_F(CoverSizes, KeptByTheSongFileAndItsModificationTime) {
   fs::remove_all(CacheFolder());

@@ -5,6 +5,7 @@
 #include "web/cgi/songs/audio_decoder.h"
 #include "web/cgi/subsonic/rest_call.h"
 #include "web/cgi/subsonic/rest_ids.h"
+#include "web/cgi/subsonic/rest_items.h"
 #include "web/cgi/subsonic/rest_node.h"
 #include "web/cgi/subsonic/rest_song_format.h"
 #include "web/cgi/subsonic/rest_version.h"
@@ -61,6 +62,11 @@ TEST(RestAnswer, XmlHoldsOnlyWhatXmlCan) {
   RestNode node;
   node.Set("title", std::string("x\0y", 3));
   EXPECT_EQ(node.ToXml("song"), "<song title=\"x\xEF\xBF\xBDy\"/>");
+}
+
+TEST(RestItems, TimesCarryMilliseconds) {
+  EXPECT_EQ(IsoTime(0), "1970-01-01T00:00:00.000Z");
+  EXPECT_EQ(IsoTime(1790529447), "2026-09-27T17:17:27.000Z");
 }
 
 TEST(RestIds, EveryKindComesBack) {

@@ -14,23 +14,9 @@ namespace {
 
 class RestPlaylists : public WebTest {
  protected:
-  // An app password of user, made once per suite on the page.
-  static std::string KeyOf(const std::string& user) {
-    static std::map<std::string, std::string> keys;
-    std::string& key = keys[root_ + "/" + user];
-    if (key.empty()) {
-      CgiAnswer made = Post("app_passwords.cgi", "name=test+app", CookieOf(user));
-      EXPECT_EQ(made.status, 200) << made.body;
-      key = ParseJson(made.body)["password"].asString();
-    }
-    return key;
-  }
   // The call's "subsonic-response", in JSON.
   static Json::Value Call(const std::string& user, const std::string& endpoint, const std::string& query) {
-    CgiRequest request;
-    request.pathInfo = "/" + endpoint;
-    request.query = "v=1.16.1&c=test&f=json&apiKey=" + KeyOf(user) + (query.empty() ? "" : "&" + query);
-    CgiAnswer answer = Run("rest.cgi", request);
+    CgiAnswer answer = Rest(user, endpoint, "f=json" + (query.empty() ? "" : "&" + query));
     EXPECT_EQ(answer.status, 200) << answer.body << answer.errors;
     return ParseJson(answer.body)["subsonic-response"];
   }

@@ -22,6 +22,7 @@ std::string WebTest::sharedSongPath_;
 std::string WebTest::coverPng_;
 std::string WebTest::personalCoverJpeg_;
 std::map<std::string, std::string> WebTest::cookies_;
+std::map<std::string, std::string> WebTest::appPasswords_;
 
 namespace {
 
@@ -108,6 +109,7 @@ void WebTest::SetUpTestSuite() {
 
 void WebTest::TearDownTestSuite() {
   cookies_.clear();
+  appPasswords_.clear();
   if (!root_.empty()) std::filesystem::remove_all(root_);
   root_.clear();
 }
@@ -140,6 +142,19 @@ std::string WebTest::NewSession(const std::string& user) {
 std::string WebTest::CookieOf(const std::string& user) {
   if (cookies_.count(user) == 0) cookies_[user] = NewSession(user);
   return cookies_[user];
+}
+
+CgiAnswer WebTest::Rest(const std::string& user, const std::string& endpoint, const std::string& query) {
+  std::string& key = appPasswords_[user];
+  if (key.empty()) {
+    CgiAnswer made = Post("app_passwords.cgi", "name=test+app", CookieOf(user));
+    EXPECT_EQ(made.status, 200) << made.body;
+    key = ParseJson(made.body)["password"].asString();
+  }
+  CgiRequest request;
+  request.pathInfo = "/" + endpoint;
+  request.query = "v=1.16.1&c=test&apiKey=" + key + (query.empty() ? "" : "&" + query);
+  return Run("rest.cgi", request);
 }
 
 CgiAnswer WebTest::Get(const std::string& program, const std::string& query, const std::string& cookie) {

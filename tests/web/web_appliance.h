@@ -40,6 +40,9 @@ class WebTest : public ::testing::Test {
   static std::string NewSession(const std::string& user);
 
   static CgiAnswer Get(const std::string& program, const std::string& query, const std::string& cookie);
+  // A REST API call of user (an app password made once per suite on the
+  // page, sent as apiKey); query without credentials, "&"-joined.
+  static CgiAnswer Rest(const std::string& user, const std::string& endpoint, const std::string& query);
   static CgiAnswer Post(const std::string& program, const std::string& body, const std::string& cookie);
 
   static std::string root_;            // the simulator root
@@ -49,6 +52,7 @@ class WebTest : public ::testing::Test {
 
  private:
   static std::map<std::string, std::string> cookies_;
+  static std::map<std::string, std::string> appPasswords_;
 };
 
 Json::Value ParseJson(const std::string& text);

@@ -51,16 +51,14 @@ bool EmbeddedPicture(const SongFile& song, Picture& picture) {
   return true;
 }
 
-Picture DefaultPicture() { return Picture{"image/svg+xml", kDefaultCoverSvg}; }
-
 // The picture scaled to fit size x size, from the cover cache when it holds
 // it. A picture of another format than JPEG or PNG goes as it is, one that
-// does not decode becomes the default picture (which scales itself); without
+// does not decode becomes the fallback; without
 // the scaler, the picture goes as it is and is not kept. So does it when no
 // turn to scale came in time: the listener sees the right cover at once, the
 // browser scales it, the server decodes nothing, and the next request, no
 // longer kept waiting, scales it for the cache.
-Picture SizedPicture(const SongFile& song, unsigned size) {
+Picture SizedPicture(const SongFile& song, unsigned size, CoverFallback fallback) {
   struct stat status;
   std::optional<CoverCache> cache = fstat(song.fd(), &status) == 0 ? CoverCache::Open() : std::nullopt;
   std::string key = cache ? CoverCache::KeyOf(status, size) : "";
@@ -69,21 +67,23 @@ Picture SizedPicture(const SongFile& song, unsigned size) {
     if (kept && !ScalableType(*kept).empty()) return Picture{ScalableType(*kept), *kept};
   }
   Picture picture;
-  if (!EmbeddedPicture(song, picture)) return DefaultPicture();
+  if (!EmbeddedPicture(song, picture)) return fallback(size);
   if (ScalableType(picture.bytes).empty()) return picture;
   Scaled scaled = ScalePicture(picture.bytes, size);
   if (scaled.outcome == Scaled::kNoScaler || scaled.outcome == Scaled::kBusy) return picture;
-  if (scaled.outcome == Scaled::kUndecodable) return DefaultPicture();
+  if (scaled.outcome == Scaled::kUndecodable) return fallback(size);
   if (cache) cache->Store(key, scaled.bytes);
   return Picture{ScalableType(scaled.bytes), scaled.bytes};
 }
 
 }  // namespace
 
-Picture SongCover(const SongFile& song, std::optional<unsigned> size) {
-  if (size) return SizedPicture(song, *size);
+Picture DefaultCoverVector(std::optional<unsigned>) { return Picture{"image/svg+xml", kDefaultCoverSvg}; }
+
+Picture SongCover(const SongFile& song, std::optional<unsigned> size, CoverFallback fallback) {
+  if (size) return SizedPicture(song, *size, fallback);
   Picture picture;
-  if (!EmbeddedPicture(song, picture)) picture = DefaultPicture();
+  if (!EmbeddedPicture(song, picture)) picture = fallback(std::nullopt);
   return picture;
 }
 

@@ -13,7 +13,7 @@ std::string IsoTime(int64_t seconds) {
   struct tm utc;
   gmtime_r(&t, &utc);
   char text[32];
-  strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000Z", &utc);
   return text;
 }
 

@@ -15,7 +15,8 @@ class ListeningMarks;
 
 namespace tunora_web {
 
-// A time as ISO 8601 in UTC ("2026-12-31T20:00:00Z").
+// A time as ISO 8601 in UTC, with milliseconds ("2026-12-31T20:00:00.000Z"):
+// some apps' parsers (Amperfy's) read no date without them.
 std::string IsoTime(int64_t seconds);
 
 // Each with what the listening store holds for it (marks).

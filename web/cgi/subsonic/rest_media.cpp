@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "web/cgi/covers/default_cover_bitmap.h"
 #include "web/cgi/covers/song_cover.h"
 #include "web/cgi/songs/song_answer.h"
 #include "web/cgi/songs/song_file.h"
@@ -87,7 +88,7 @@ MediaAnswer GetCoverArt(const RestCall& call) {
     throw RestError(kRestNotFound, "There is no such picture.");
   }
   std::shared_ptr<SongFile> song = OpenRestSong(call, songId);
-  auto picture = std::make_shared<Picture>(SongCover(*song, size));
+  auto picture = std::make_shared<Picture>(SongCover(*song, size, DefaultCoverBitmap));
   MediaAnswer answer;
   // A personal cover must not outlive the session in the phone's cache.
   answer.headers = {"Content-Type: " + picture->type,

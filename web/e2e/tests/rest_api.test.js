@@ -29,6 +29,17 @@ async function appPassword(user, name) {
 // out (what they answer is compared through the reads that follow them).
 const changing = new Set(['createPlaylist', 'updatePlaylist', 'deletePlaylist', 'star', 'unstar', 'setRating', 'scrobble']);
 
+// Amperfy reads a date only with its milliseconds ("2026-09-27T17:17:27.000Z").
+function datesWithoutMilliseconds(value, at = '') {
+  if (Array.isArray(value)) return value.flatMap((item, i) => datesWithoutMilliseconds(item, `${at}[${i}]`));
+  if (value === null || typeof value !== 'object') return [];
+  return Object.entries(value).flatMap(([key, item]) => {
+    const dated = ['created', 'changed', 'starred', 'played'].includes(key);
+    if (dated && !/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/.test(item)) return [`${at}.${key} is ${item}`];
+    return datesWithoutMilliseconds(item, `${at}.${key}`);
+  });
+}
+
 const endpointOf = (url) => new URL(url).pathname.replace(/^\/rest\//, '').replace(/\.view$/, '');
 
 // A subsonic-api client whose every JSON answer is checked against the
@@ -43,6 +54,7 @@ async function checkedClient(auth, problems) {
     const json = JSON.parse(text);
     const endpoint = endpointOf(url);
     for (const error of await schemaErrors(endpoint, json)) problems.push(`${endpoint}: ${error}`);
+    for (const bad of datesWithoutMilliseconds(json)) problems.push(`${endpoint}: ${bad}`);
     if (changing.has(endpoint)) return answer;
     const xmlUrl = new URL(url);
     xmlUrl.searchParams.set('f', 'xml');
