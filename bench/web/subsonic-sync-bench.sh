@@ -2,9 +2,10 @@
 # The music apps' first sync through the REST API, as Amperfy does it:
 # getArtists, getAlbumList2 alphabeticalByName 500 at a time with 4 pages at
 # once, then getAlbum of every album with 8 at once, on the demo library and
-# on it grown by 50,000 generated songs, beside a static file of the same
-# servers. Each request's p50 as a ratio to the static file's, and the
-# sync's cost per album at both sizes. serve.sh on a free loopback port,
+# on it grown by 50,000 generated songs. Each kind of request's p50
+# (getAlbumList2's full pages apart from its short ones) as a ratio to that
+# of a static file of the same servers and of its median answer size, and
+# the sync's cost per album at both sizes. serve.sh on a free loopback port,
 # then subsonic_sync_measure.py inside it. --quick: 3 demo rounds, 5,000 songs.
 #
 #   bash bench/web/subsonic-sync-bench.sh [--quick] [--build-dir DIR]

@@ -6,11 +6,17 @@ An app password is made for alice through the page; every request carries
 u, a fresh salt s and t = md5(password + s), as Amperfy sends them, and asks
 for XML (Amperfy's format). A sync: getArtists, then getAlbumList2
 alphabeticalByName pages of 500, 4 requests in flight, until a page comes
-back short, then getAlbum of every album listed, 8 in flight. Beside it, a
-4 KiB static file of the same servers with the same number in flight: the
-baseline of each request's p50. The demo library syncs ROUNDS times, then
-the served library grows by GENERATED songs (tunora-sim add-generated-songs)
-and syncs once more; cost per album is the sync's wall time over its albums.
+back short, then getAlbum of every album listed, 8 in flight. The demo library
+syncs ROUNDS times, then the served library grows by GENERATED songs
+(tunora-sim add-generated-songs) and syncs once more; cost per album is the
+sync's wall time over its albums.
+
+Each kind of request is reported apart: getAlbumList2's full pages (PAGE
+albums) apart from its short last pages (the demo library's 5 albums, and the
+empty pages after the end), so a p50 is never a median over answers of very
+different sizes. Each row's baseline is a static file of the same servers, of
+the row's median answer size, fetched with the same number in flight: the
+ratio compares the work of answering with sending as many bytes.
 Fails on any answer that is not a 200 "ok" answer of the kind asked.
 """
 import hashlib
@@ -69,7 +75,8 @@ def get(path):
 class Sync:
     def __init__(self, password):
         self.password = password
-        self.times = {}
+        self.times = {}  # row -> seconds of each answer
+        self.sizes = {}  # row -> bytes of each answer
 
     def call(self, endpoint, **params):
         salt = secrets.token_hex(6)
@@ -79,7 +86,12 @@ class Sync:
         tree = ElementTree.fromstring(body) if status == 200 else None
         if tree is None or tree.get("status") != "ok":
             raise RuntimeError(f"{endpoint} {params}: {status} {body[:300]!r}")
-        self.times.setdefault(endpoint, []).append(seconds)
+        row = endpoint
+        if endpoint == "getAlbumList2":
+            full = len(list(tree.iter(NS + "album"))) == int(params["size"])
+            row = f"getAlbumList2 {'full' if full else 'short'}"
+        self.times.setdefault(row, []).append(seconds)
+        self.sizes.setdefault(row, []).append(len(body))
         return tree
 
     def run(self):
@@ -118,6 +130,27 @@ def static_p50(count, in_flight, path):
     return statistics.median(seconds for seconds, _, _ in results)
 
 
+class StaticFiles:
+    """Static files of the sizes asked, in the served web folder, and the p50
+    of each with a number in flight (the lower of two runs: the machine is
+    shared)."""
+
+    def __init__(self):
+        self.folder = os.path.join(os.environ["TUNORA_WEB_DOCROOT"], "3rdparty/Tunora/webUI")
+        self.kept = {}
+
+    def p50(self, size, in_flight):
+        name = f"bench-{size}.bin"
+        path = os.path.join(self.folder, name)
+        if not os.path.exists(path):
+            with open(path, "wb") as file:
+                file.write(os.urandom(size))
+        key = (size, in_flight)
+        if key not in self.kept:
+            self.kept[key] = min(static_p50(200, in_flight, "/3rdparty/Tunora/webUI/" + name) for _ in range(2))
+        return self.kept[key]
+
+
 def grow():
     started = time.monotonic()
     subprocess.run([os.path.join(build, "sim", "tunora-sim"), "--root", root, "add-generated-songs", str(GENERATED)],
@@ -129,12 +162,6 @@ def grow():
 
 def main():
     password = app_password()
-    static = os.path.join(os.environ["TUNORA_WEB_DOCROOT"], "3rdparty/Tunora/webUI/bench-4k.bin")
-    with open(static, "wb") as file:
-        file.write(os.urandom(4096))
-    static_path = "/3rdparty/Tunora/webUI/bench-4k.bin"
-    baseline = {n: static_p50(400, n, static_path) for n in (4, 8)}
-
     demo = Sync(password)
     demo_runs = [demo.run() for _ in range(ROUNDS)]
     demo_single = demo.one_at_a_time(60)
@@ -142,19 +169,23 @@ def main():
     grown = Sync(password)
     grown_runs = [grown.run()]
     grown_single = grown.one_at_a_time(60)
-    baseline = {n: min(baseline[n], static_p50(400, n, static_path)) for n in (4, 8)}
+    static = StaticFiles()
 
     print(f"subsonic-sync: {GENERATED} generated songs made in {made:.1f} s; demo library synced {ROUNDS} times,"
-          f" the grown one once; static file p50 {baseline[4] * 1000:.2f} ms (4 in flight),"
-          f" {baseline[8] * 1000:.2f} ms (8 in flight)")
-    in_flight = {"getArtists": 4, "getAlbumList2": 4, "getAlbum": 8}
-    print(f"{'request':16} {'demo p50 ms':>12} {'ratio':>6} {'grown p50 ms':>13} {'ratio':>6} {'grown count':>12}")
-    for endpoint in ("getArtists", "getAlbumList2", "getAlbum"):
-        small = statistics.median(demo.times[endpoint]) * 1000
-        large = statistics.median(grown.times[endpoint]) * 1000
-        floor = baseline[in_flight[endpoint]] * 1000
-        print(f"{endpoint:16} {small:12.2f} {small / floor:6.2f} {large:13.2f} {large / floor:6.2f}"
-              f" {len(grown.times[endpoint]):12d}")
+          f" the grown one once. Each p50 beside that of a static file of the row's median answer size, with as"
+          f" many in flight; getAlbumList2 full: pages of {PAGE} albums, short: the last, shorter pages")
+    in_flight = {"getArtists": 4, "getAlbumList2 full": 4, "getAlbumList2 short": 4, "getAlbum": 8}
+    print(f"{'request':20} {'library':8} {'answers':>8} {'KB':>8} {'p50 ms':>8} {'static ms':>10} {'ratio':>6}")
+    for row in in_flight:
+        for library, sync in (("demo", demo), ("grown", grown)):
+            if row not in sync.times:
+                print(f"{row:20} {library:8} {0:8d}   (no answer of this kind)")
+                continue
+            size = int(statistics.median(sync.sizes[row]))
+            p50 = statistics.median(sync.times[row]) * 1000
+            floor = static.p50(size, in_flight[row]) * 1000
+            print(f"{row:20} {library:8} {len(sync.times[row]):8d} {size / 1000:8.1f} {p50:8.2f} {floor:10.2f}"
+                  f" {p50 / floor:6.2f}")
     demo_seconds, demo_albums, demo_songs = min(demo_runs)
     grown_seconds, grown_albums, grown_songs = grown_runs[0]
     per_demo = demo_seconds / demo_albums * 1000
