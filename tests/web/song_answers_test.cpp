@@ -24,24 +24,31 @@ namespace {
 
 constexpr int kSongSeconds = 8;
 
-// Holds every transcode slot, as running encodes hold them.
-class AllSlotsTaken {
+// Holds the lock files prefix0 .. prefix(count-1), as running encodes hold them.
+class SlotsTaken {
  public:
-  explicit AllSlotsTaken(const std::string& folder) {
-    for (int slot = 0; slot < tunora_web::TranscodeSlotCount(); ++slot) {
-      std::string path = folder + "/transcode-slot-" + std::to_string(slot);
+  SlotsTaken(const std::string& prefix, int count) {
+    for (int slot = 0; slot < count; ++slot) {
+      std::string path = prefix + std::to_string(slot);
       int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-      if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) ADD_FAILURE() << "slot " << slot << " is not free";
+      if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) ADD_FAILURE() << path << " is not free";
       held_.push_back(fd);
     }
   }
-  ~AllSlotsTaken() {
+  ~SlotsTaken() {
     for (int fd : held_)
       if (fd >= 0) close(fd);
   }
 
  private:
   std::vector<int> held_;
+};
+
+// Every slot of all.
+class AllSlotsTaken : public SlotsTaken {
+ public:
+  explicit AllSlotsTaken(const std::string& folder)
+      : SlotsTaken(folder + "/transcode-slot-", tunora_web::TranscodeSlotCount()) {}
 };
 
 class SongAnswers : public InProcessStateTest {
@@ -266,6 +273,33 @@ TEST_F(SongAnswers, BothFrontsAnswerTheSameSongTheSameWay) {
   EXPECT_EQ(apiPlain.body, plain.body);
   EXPECT_NEAR(Decode(pageSaver.body).seconds, kSongSeconds - 4, 0.15);
   EXPECT_NEAR(Decode(apiSaver.body).seconds, kSongSeconds - 4, 0.15);
+}
+
+TEST_F(SongAnswers, OneUserReencodesTwoSongsAtOnceAndNoMore) {
+  // bob's two, as two running encodes of his hold them ("bob" in hex).
+  SlotsTaken bobs(StateFolder() + "/transcode-user-626f62-", tunora_web::kTranscodesPerUser);
+  CgiAnswer third = Page("stream.cgi", "GET", "id=" + realId_ + "&br=64");
+  EXPECT_EQ(third.status, 503) << third.body;
+  EXPECT_NE(third.Header("Retry-After"), "");
+  Json::Value api =
+      ParseJson(Api("stream", "id=" + realId_ + "&maxBitRate=64&f=json").body)["subsonic-response"];
+  EXPECT_EQ(api["status"].asString(), "failed");
+  EXPECT_EQ(Page("stream.cgi", "GET", "id=" + realId_ + "&br=256").status, 200) << "no encode needs no slot";
+  CgiAnswer alices = Get("stream.cgi", "id=" + realId_ + "&br=64", CookieOf("alice"));
+  EXPECT_EQ(alices.status, 200) << "another user's encode: " << alices.body;
+}
+
+TEST_F(SongAnswers, EncodesLeaveAWorkerOfThePoolFree) {
+  if (tunora_web::TranscodeSlotCount() < 2) GTEST_SKIP() << "one CPU: one slot whatever the pool";
+  SlotsTaken first(StateFolder() + "/transcode-slot-", 1);
+  std::map<std::string, std::string> server = WithInProcessState(Server());
+  CgiRequest request;
+  request.query = "id=" + realId_ + "&br=64";
+  request.cookie = CookieOf("bob");
+  EXPECT_EQ(RunCgi("stream.cgi", request, server).status, 200) << "a slot of another CPU";
+  server[tunora_web::kPoolWorkersVariable] = "2";
+  CgiAnswer refused = RunCgi("stream.cgi", request, server);
+  EXPECT_EQ(refused.status, 503) << "a pool of two workers encodes one song at a time: " << refused.body;
 }
 
 }  // namespace

@@ -267,6 +267,7 @@ for name in "${pools[@]}"; do
   rm -f "$pool_dir/$name.sock"
   env -i PATH=/usr/bin:/bin TUNORA_TRUSTED_PROXIES=127.0.0.1 TUNORA_SIM_ROOT="$root" \
     TUNORA_CGI_USER="$cgi_user" TUNORA_WEB_STATE_DIR="$state" TUNORA_RADIO_ORIGIN="$radio_origin" \
+    TUNORA_WEB_POOL_WORKERS="$workers" \
     QEMU_LD_PREFIX="$ld_prefix" \
     setsid spawn-fcgi -n -s "$pool_dir/$name.sock" -M 0600 "${socket_owner[@]}" -- \
     /usr/bin/multiwatch -f "$workers" -r 3 -t 1000 -s TERM -- $emulator "$programs/web/cgi/$name.cgi" \

@@ -33,6 +33,7 @@ void Stream(const Request& request) {
   SessionUser user = RequireSession(request);
   std::string id = request.RequiredParam("id");
   SongAsk ask;
+  ask.user = user.name;
   if (std::optional<std::string> time = request.Param("t")) ask.seconds = ParseSeconds(*time);
   if (request.Param("br")) {
     ask.kbps = NumberParam(request, "br", 0, kMinTranscodeKbps, kMaxTranscodeKbps);

@@ -66,8 +66,9 @@ MediaAnswer Reencoded(std::shared_ptr<SongFile> song, const SongFormat& format, 
     answer.headers.push_back("Content-Length: " + std::to_string(length));
   }
   int kbps = ask.kbps;
-  answer.body = [song, &format, start, kbps, length](const BodySink& sink) {
-    TranscodeSlot slot;
+  std::string user = ask.user;
+  answer.body = [song, &format, start, kbps, length, user](const BodySink& sink) {
+    TranscodeSlot slot(user);
     int64_t sent = 0;
     TranscodeResult result =
         format.transcode(*song, start, kbps, [&](const unsigned char* data, size_t size) {

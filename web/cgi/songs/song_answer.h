@@ -20,6 +20,7 @@
 namespace tunora_web {
 
 struct SongAsk {
+  std::string user;               // whose re-encode it is (they are bounded per user)
   std::optional<double> seconds;  // play from this time
   int kbps = 0;                   // a cap on the rate, kMinTranscodeKbps to kMaxTranscodeKbps; 0: none
   bool estimate = false;          // a re-encode carries a Content-Length from the time left and the rate

@@ -42,6 +42,7 @@ double Seconds(const RestCall& call, const char* name) {
 MediaAnswer Stream(const RestCall& call) {
   std::shared_ptr<SongFile> song = OpenRestSong(call, call.Required("id"));
   SongAsk ask;
+  ask.user = call.user();
   double seconds = Seconds(call, "timeOffset");
   if (seconds > 0) ask.seconds = seconds;
   int64_t maxBitRate = call.Number("maxBitRate", 0, 0, 100000);
