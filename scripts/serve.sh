@@ -100,6 +100,25 @@ export TUNORA_SERVE_MUSIC=$music TUNORA_SERVE_DATA=$data TUNORA_SERVE_ADMIN=$adm
 # Really root: the CGI programs can work as an unprivileged account (in an
 # unprivileged user namespace there is only the one mapped user).
 if [ "$(id -u)" = 0 ]; then export TUNORA_SERVE_CGI_USER=www-data; fi
+# system_account NAME: a system account of that name and a group of its
+# own, no home and no shell, made the first time. Another run making it at
+# the same moment finds /etc/passwd locked: then it tries again.
+system_account() {
+  local tries=50
+  until id -u "$1" > /dev/null 2>&1; do
+    [ "$tries" -gt 0 ] || { echo "serve: cannot make the account $1" >&2; exit 1; }
+    tries=$((tries - 1))
+    useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$1" \
+      2> /dev/null || sleep 0.2
+  done
+}
+# Really root: nginx's workers, icecast2 and the radio feeds each run as an
+# account that nothing else has, so none of them (nor a daemon of the
+# machine's as nobody) can read another's memory, files or sockets.
+if [ "$(id -u)" = 0 ]; then
+  for account in tunora-web tunora-radio tunora-feed; do system_account "$account"; done
+  export TUNORA_SERVE_WEB_USER=tunora-web TUNORA_SERVE_RADIO_USER=tunora-radio TUNORA_SERVE_FEED_USER=tunora-feed
+fi
 # Signals reach the inside directly: the runner execs it in place.
 exec "$build/tools/private_mounts/tunora-private-run" --keep "$top" --keep "$build" --keep "$programs" \
   "${music_keeps[@]}" -- \

@@ -20,6 +20,14 @@ music=${TUNORA_SERVE_MUSIC:-}
 data=${TUNORA_SERVE_DATA:-}
 admin=${TUNORA_SERVE_ADMIN:-admin}
 media=$build/web-demo-media
+# The servers' own accounts where serve.sh is really root; in a user
+# namespace of one mapped account, icecast2 (which refuses root) and the
+# feeds take nobody, and nginx's workers stay as they are.
+web_user=${TUNORA_SERVE_WEB_USER:-}
+radio_user=${TUNORA_SERVE_RADIO_USER:-nobody}
+feed_user=${TUNORA_SERVE_FEED_USER:-nobody}
+radio_group=$(id -g "$radio_user")
+feed_group=$(id -g "$feed_user")
 
 # The machine's /tmp and /var/services must stay untouched.
 if [ "${TUNORA_PRIVATE_MOUNTS:-}" != 1 ]; then
@@ -52,7 +60,18 @@ work=/tmp/tunora-web
 logs=$work/logs
 root=$work/appliance
 docroot=$work/docroot
-mkdir -p "$logs" "$docroot"
+mkdir -p "$docroot"
+# The logs folder is root's, so no server can plant a link at a log's name
+# (nginx's log reopen would chown what it points at); each log is made
+# here, 0640, owned by root or by the one server that opens it itself.
+install -d -m 0711 "$logs"
+new_log() { install -m 0640 ${2:+-o "$2"} /dev/null "$logs/$1"; }
+for log in icecast-out lighttpd-out lighttpd-error lighttpd-access workers \
+  nginx-out nginx-error nginx-access openssl; do
+  new_log "$log.log"
+done
+new_log icecast-access.log "$radio_user"
+new_log icecast-error.log "$radio_user"
 # The programs' own state (login throttle, session lock queue, cover cache):
 # a folder of the CGI account's own that no other account may enter.
 state=$work/state
@@ -85,12 +104,13 @@ stop_all() {
   trap '' INT TERM
   local pid
   for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
+  # kill, the builtin: a command of its own would be one of the run.
   if ! gone_within 25; then
-    run_processes | xargs -r kill 2> /dev/null || true
+    kill $(run_processes) 2> /dev/null || true
     if ! gone_within 10; then
-      run_processes | xargs -r kill -STOP 2> /dev/null || true
-      run_processes | xargs -r kill -KILL 2> /dev/null || true
-      gone_within 10 || echo "serve: processes of the run are still there: $(run_processes | xargs)" >&2
+      kill -STOP $(run_processes) 2> /dev/null || true
+      kill -KILL $(run_processes) 2> /dev/null || true
+      gone_within 10 || echo "serve: processes of the run are still there:" $(run_processes) >&2
     fi
   fi
   for pid in "${pids[@]}"; do wait "$pid" 2> /dev/null || true; done
@@ -120,9 +140,8 @@ give_up() {
 
 # --- the radio server and its feeds -----------------------------------------
 source_password=$(secret)
-chown nobody "$logs"
 # Its web root holds one page of our own (web/server/radio-web), copied
-# where nobody reads it.
+# where the radio server's account reads it.
 install -d -m 0755 "$work/radio-web"
 install -m 0644 "$top/web/server/radio-web/now-playing.xsl" "$work/radio-web/"
 # A port taken meanwhile, or a failed start, gets another try.
@@ -133,9 +152,9 @@ for attempt in 1 2 3; do
     -e "s|@ADMIN_PASSWORD@|$(secret)|" -e "s|@LOGDIR@|$logs|" -e "s|@WEBROOT@|$work/radio-web|" \
     "$top/web/server/icecast.xml.in" > "$work/icecast.xml"
   chmod 0600 "$work/icecast.xml"
-  chown nobody "$work/icecast.xml"
+  chown "$radio_user" "$work/icecast.xml"
   # icecast2 refuses to run as root.
-  setpriv --reuid=nobody --regid=nogroup --clear-groups icecast2 -c "$work/icecast.xml" \
+  setpriv --reuid="$radio_user" --regid="$radio_group" --clear-groups icecast2 -c "$work/icecast.xml" \
     >> "$logs/icecast-out.log" 2>&1 &
   radio_pid=$!
   if started "$radio_pid" "$radio_origin/"; then break; fi
@@ -178,7 +197,7 @@ fi
 
 # ezstream feeds each station in real time from a config of mode 0600, so
 # the source password is on no command line (any account reads those).
-# The feeds run as nobody, who need not reach the clone (one below a private
+# The feeds run as their own account, which need not reach the clone (one below a private
 # home): they play copies in the server's own folder.
 mounts=(lantern.mp3 harbour.mp3 okto.mp3)
 stations=$work/stations
@@ -186,12 +205,13 @@ mkdir -p "$stations"
 for mount in "${mounts[@]}"; do
   install -m 0644 "$media/radio/$mount" "$stations/$mount"
   feed=$work/feed-${mount%.mp3}.xml
+  new_log "feed-${mount%.mp3}.log"
   sed -e "s|@PORT@|$radio_port|" -e "s|@SOURCE_PASSWORD@|$source_password|" -e "s|@MOUNT@|$mount|" \
     -e "s|@FILE@|$stations/$mount|" "$top/web/server/ezstream.xml.in" > "$feed"
   chmod 0600 "$feed"
-  chown nobody "$feed"
-  setpriv --reuid=nobody --regid=nogroup --clear-groups ezstream -q -c "$feed" \
-    > "$logs/feed-${mount%.mp3}.log" 2>&1 &
+  chown "$feed_user" "$feed"
+  setpriv --reuid="$feed_user" --regid="$feed_group" --clear-groups ezstream -q -c "$feed" \
+    >> "$logs/feed-${mount%.mp3}.log" 2>&1 &
   pids+=($!)
 done
 # Ready means every station plays: a listener's first connection gets its
@@ -229,7 +249,7 @@ for attempt in 1 2 3; do
     -e "s|@CGI_INTERPRETER@|$emulator|" -e "s|@QEMU_LD_PREFIX@|$ld_prefix|" \
     "$top/web/server/lighttpd.conf.in" > "$work/lighttpd.conf"
   lighttpd -tt -f "$work/lighttpd.conf" > /dev/null
-  lighttpd -D -f "$work/lighttpd.conf" > "$logs/lighttpd-out.log" 2>&1 &
+  lighttpd -D -f "$work/lighttpd.conf" >> "$logs/lighttpd-out.log" 2>&1 &
   web_pid=$!
   if started "$web_pid" "http://127.0.0.1:$backend_port/"; then break; fi
   kill "$web_pid" 2> /dev/null || true
@@ -238,10 +258,9 @@ for attempt in 1 2 3; do
 done
 pids+=("$web_pid")
 
-# nginx's workers run as nobody where we are really root; in a user
-# namespace of one mapped account there is no other to take.
+# nginx's workers run as their own account where we are really root.
 nginx_user=
-if [ -n "$cgi_user" ]; then nginx_user='user nobody nogroup;'; fi
+if [ -n "$web_user" ]; then nginx_user="user $web_user $(id -gn "$web_user");"; fi
 
 # --- the worker pools ------------------------------------------------------------
 # The programs a phone calls often run as pools of single-threaded FastCGI
@@ -262,7 +281,7 @@ for name in session menu browse search queue stream getcover rest; do
 done
 socket_owner=()
 pool_keepers=()
-if [ -n "$cgi_user" ]; then socket_owner=(-U nobody -G nogroup); fi
+if [ -n "$web_user" ]; then socket_owner=(-U "$web_user" -G "$(id -gn "$web_user")"); fi
 for name in "${pools[@]}"; do
   rm -f "$pool_dir/$name.sock"
   env -i PATH=/usr/bin:/bin TUNORA_TRUSTED_PROXIES=127.0.0.1 TUNORA_SIM_ROOT="$root" \
@@ -296,11 +315,22 @@ if [ "$tls" = 1 ]; then
   tls_settings="ssl_certificate $work/tls.crt; ssl_certificate_key $work/tls.key;"
   scheme=https
 fi
+# nginx's error log names a request's whole line, query and all: it goes
+# through a pipe, and what reaches the file has the values of credentials
+# (p, t, s, apiKey, password, any name with %-escapes) cut out, as the
+# access log's format does (nginx.conf.in). Each nginx that opens the pipe
+# (the check of the settings, then the server) finds a reader there.
+error_pipe=$work/nginx-error.pipe
+mkfifo -m 0600 "$error_pipe"
+while :; do
+  sed -u -E 's/([?&]([pts]|apikey|password|[^=&" ]*%[^=&" ]*)=)[^&" ]*/\1-/gI' < "$error_pipe" >> "$logs/nginx-error.log"
+done &
+pids+=($!)
 start_front_proxy() {
   local address
   case "$listen" in *:*) address="[$listen]:$1" ;; *) address="$listen:$1" ;; esac
   sed -e "s|@LISTEN_ADDRESS@|$address|" -e "s|@BACKEND_PORT@|$backend_port|" -e "s|@WORK@|$work|g" \
-    -e "s|@LOGDIR@|$logs|" -e "s|@USER@|$nginx_user|" -e "s|@PER_ADDRESS@|$per_address|" \
+    -e "s|@LOGDIR@|$logs|" -e "s|@ERROR_LOG@|$error_pipe|" -e "s|@USER@|$nginx_user|" -e "s|@PER_ADDRESS@|$per_address|" \
     -e "s|@RADIO_PORT@|$radio_port|" -e "s#@RADIO_MOUNTS@#$radio_mounts#" \
     -e "s|@POOL_DIR@|$pool_dir|g" -e "s#@POOLS@#$pool_names#" \
     -e "s|@TLS_LISTEN@|$tls_listen|" -e "s|@TLS_SETTINGS@|$tls_settings|" \
@@ -358,7 +388,7 @@ if [ -n "$run" ]; then
     TUNORA_WEB_LOGS=$logs TUNORA_WEB_DOCROOT=$docroot TUNORA_WEB_SERVER_PID=$web_pid \
     TUNORA_WEB_RADIO_CONFIG=$work/icecast.xml TUNORA_WEB_PER_ADDRESS=$per_address \
     TUNORA_WEB_TARGET=$target TUNORA_WEB_CONF=$work/lighttpd.conf TUNORA_WEB_NATIVE_PROGRAMS=$build/web/cgi \
-    TUNORA_WEB_STATE_DIR=$state \
+    TUNORA_WEB_STATE_DIR=$state TUNORA_WEB_POOL_DIR=$pool_dir \
     TUNORA_WEB_POOLS="${pools[*]}" TUNORA_WEB_POOL_KEEPERS="${pool_keepers[*]}" TUNORA_WEB_WORKERS=$workers \
     bash -c "$run" || status=$?
   exit "$status"
