@@ -2,7 +2,7 @@
 # Run inside scripts/serve.sh --music (--run) by tests/web/own-music.sh:
 #   own-music-inside.sh first MUSIC
 #     the fixture's songs through the page and the API; a user added with
-#     the users command; a song added and one removed while serving show and
+#     the users command; a second server on the same data folder refused; a song added and one removed while serving show and
 #     go within a bounded wait; a star, a rating, a play and a playlist
 #     made; prints "own-music-state: ..." for the second start.
 #   own-music-inside.sh second MUSIC ADMIN:PASSWORD STATE
@@ -82,6 +82,12 @@ if [ "$step" = first ]; then
   albums=$(rest "$key" getAlbumList2 type=alphabeticalByName | jq -r '[.albumList2.album[].name] | join(",")')
   [ "$albums" = "First Light,Low Tide,Passing" ] || fail "getAlbumList2 lists $albums"
   [ "$(rest "$key" startScan | jq -r .error.code)" = 50 ] || fail "a user who is no administrator started a scan"
+
+  if bash "$top/scripts/serve.sh" --port 0 --build-dir "$native" --music "$music" --data "$TUNORA_SERVE_DATA" \
+    --run true > "$work/again" 2>&1; then
+    fail "a second server started on the data folder in use"
+  fi
+  grep -q 'another server uses the data folder' "$work/again" || fail "the second server said: $(tail -3 "$work/again")"
 
   song "$music/Incoming/Arriving.mp3" Arriving
   within 30 has_song "$key" Arriving || fail "a song added while serving did not show within 30 s"

@@ -50,6 +50,14 @@ own_music_appliance() {
     echo "serve: the appliance root moved from $own_music_root to $root" >&2
     exit 1
   fi
+  # One server a data folder: two would each scan into the one database
+  # and keep state the other overwrites. Held by every process started from
+  # here, so a server stays one while any part of it runs.
+  exec {own_music_lock}>> "$data/serve.lock"
+  if ! flock -n "$own_music_lock"; then
+    echo "serve: another server uses the data folder $data" >&2
+    exit 1
+  fi
   own_music_bind "$data"
   local uid=$own_music_uid gid=$own_music_gid
   chown "$uid:$gid" "$data/appliance"
