@@ -86,9 +86,11 @@ own_music_appliance() {
 # own_music_scan: the first scan of DIR, before the server answers, then the
 # scanner watching it beside the servers (its pid in own_music_scanner),
 # both as the programs' account, which owns the database. Skipped files are
-# told in the scanner's log (run-demo-server.sh's $logs/scan.log).
+# told in the scanner's log (run-demo-server.sh's $logs/scan.log, made by
+# its new_log).
 own_music_scan() {
   install -d -m 0700 -o "$own_music_uid" -g "$own_music_gid" "$state/scan"
+  new_log scan.log
   local scan=(own_music_as "$own_music_uid" "$own_music_gid" "$build/scanner/tunora-scan" --root "$root"
     --music "$own_music_library" --status-dir "$state/scan")
   if ! "${scan[@]}" 2>> "$logs/scan.log"; then
