@@ -1,14 +1,11 @@
 #include "web/cgi/playlists/playlist_creators.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <string.h>
 
-#include "host/file_replacement.h"
-#include "host/plain_file.h"
 #include "web/cgi/frame/http_error.h"
 #include "web/cgi/frame/log.h"
 #include "web/cgi/state/state_folder.h"
+#include "web/cgi/state/state_text.h"
 
 namespace tunora_web {
 namespace {
@@ -28,15 +25,8 @@ bool Plain(const std::string& text) { return text.find_first_of("\t\n") == std::
 }  // namespace
 
 PlaylistCreators PlaylistCreators::Load() {
-  int state = StateFolder();
-  if (state < 0) Unusable("no state folder", 0);
   PlaylistCreators creators;
-  tunora_host::PlainFile file =
-      tunora_host::OpenPlainFile(state, kFileName, O_RDONLY, tunora_host::OwnerRule::Own());
-  if (!file && file.fault() == tunora_host::FileFault::kSystem && file.error() == ENOENT) return creators;
-  if (!file) Unusable(tunora_host::DescribeFault(file.fault()), file.error());
-  std::string text;
-  if (!tunora_host::ReadAll(file.fd(), text, kMaxBytes)) Unusable("cannot be read", errno);
+  std::string text = ReadStateText(kFileName, kMaxBytes, Unusable).value_or("");
   for (size_t start = 0; start < text.size();) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
@@ -71,14 +61,9 @@ void PlaylistCreators::Move(const std::string& oldName, const std::string& newNa
 }
 
 void PlaylistCreators::Save() const {
-  int state = StateFolder();
-  if (state < 0) Unusable("no state folder", 0);
   std::string text;
   for (const auto& [name, user] : creators_) text += user + "\t" + name + "\n";
-  tunora_host::FileReplacement replacement(state, kFileName);
-  if (!replacement.ok()) Unusable("cannot be replaced", errno);
-  if (!tunora_host::WriteAll(replacement.fd(), text) || !replacement.Commit())
-    Unusable("cannot be written", errno);
+  ReplaceStateText(kFileName, text, Unusable);
 }
 
 }  // namespace tunora_web

@@ -6,11 +6,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "host/file_replacement.h"
 #include "host/plain_file.h"
 #include "web/cgi/frame/http_error.h"
 #include "web/cgi/frame/log.h"
 #include "web/cgi/state/state_folder.h"
+#include "web/cgi/state/state_text.h"
 
 namespace tunora_web {
 namespace {
@@ -48,12 +48,7 @@ PlaylistNumbers PlaylistNumbers::Open() {
   while (flock(lockFd, LOCK_EX) != 0)
     if (errno != EINTR) Unusable("its lock cannot be taken", errno);
 
-  tunora_host::PlainFile file =
-      tunora_host::OpenPlainFile(state, kFileName, O_RDONLY, tunora_host::OwnerRule::Own());
-  if (!file && file.fault() == tunora_host::FileFault::kSystem && file.error() == ENOENT) return numbers;
-  if (!file) Unusable(tunora_host::DescribeFault(file.fault()), file.error());
-  std::string text;
-  if (!tunora_host::ReadAll(file.fd(), text, kMaxBytes)) Unusable("cannot be read", errno);
+  std::string text = ReadStateText(kFileName, kMaxBytes, Unusable).value_or("");
   for (size_t start = 0; start < text.size();) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
@@ -116,14 +111,9 @@ void PlaylistNumbers::Forget(const std::string& value) { changed_ = numbers_.era
 
 void PlaylistNumbers::Save() {
   if (!changed_) return;
-  int state = StateFolder();
-  if (state < 0) Unusable("no state folder", 0);
   std::string text = "next " + std::to_string(next_) + "\n";
   for (const auto& [value, number] : numbers_) text += std::to_string(number) + "\t" + value + "\n";
-  tunora_host::FileReplacement replacement(state, kFileName);
-  if (!replacement.ok()) Unusable("cannot be replaced", errno);
-  if (!tunora_host::WriteAll(replacement.fd(), text) || !replacement.Commit())
-    Unusable("cannot be written", errno);
+  ReplaceStateText(kFileName, text, Unusable);
   changed_ = false;
 }
 
