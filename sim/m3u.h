@@ -13,13 +13,11 @@ struct M3uEntry {
   long duration = -1;    // seconds from #EXTINF, -1 when unknown
 };
 
-// Parses playlist text. Relative entries are resolved against folder, and
-// "." and ".." are folded so that a path matches the library's spelling.
-// An #EXTINF line describes the next entry only.
+// Parses playlist text by the line rules of host/m3u_lines.h. Relative
+// entries are resolved against folder, and "." and ".." are folded so that
+// a path matches the library's spelling. An #EXTINF line describes the next
+// entry only.
 std::vector<M3uEntry> ParseM3u(const std::string& text, const std::string& folder);
-
-// Folds ".", ".." and repeated slashes of an absolute path.
-std::string NormalPath(const std::string& path);
 
 // "#EXTM3U" and a line feed, then each entry with its #EXTINF line.
 std::string FormatM3u(const std::vector<M3uEntry>& entries);

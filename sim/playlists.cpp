@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "files.h"
+#include "host/m3u_lines.h"
 #include "m3u.h"
 #include "platform/music_library.h"
 #include "platform_call.h"
@@ -64,7 +65,7 @@ _PLAYLIST_REC* MakeRecords(const std::vector<tunora_sim::detail::M3uEntry>& entr
       tunora_sim::detail::SetField(record->szTitle,
                                    entry.title.empty() ? BaseTitle(entry.location) : entry.title);
       tunora_sim::detail::SetField(record->szType,
-                                   entry.location.find("://") != std::string::npos ? "stream" : "music");
+                                   tunora_host::IsM3uAddress(entry.location) ? "stream" : "music");
       if (entry.duration > 0) record->ulDuration = static_cast<uint32_t>(entry.duration);
     }
     song.Reset();
