@@ -60,7 +60,7 @@ serve() {
 inside=$(printf '%q' "$top/tests/web/own-music-inside.sh")
 
 serve first "bash $inside first $(printf '%q' "$music")" "$@"
-grep '^own-music' "$work/first" || true
+grep '^own-music (' "$work/first" || true
 [ "$(grep -c '^administrator: ' "$work/first")" = 1 ] || fail "the first start printed no administrator line, or more"
 read -r _ admin password < <(grep '^administrator: ' "$work/first")
 [ "$admin" = admin ] && [ "${#password}" -ge 16 ] || fail "the administrator line is not 'administrator: admin PASSWORD'"
@@ -71,7 +71,7 @@ state=$(grep '^own-music-state: ' "$work/first" | tail -1 | cut -d' ' -f2-) || f
 
 whole=$(listing)
 serve second "bash $inside second $(printf '%q' "$music") $(printf '%q' "$admin:$password") $(printf '%q' "$state")" "$@"
-grep '^own-music' "$work/second" || true
+grep '^own-music (' "$work/second" || true
 if grep -q '^administrator: ' "$work/second"; then fail "the second start printed a password again"; fi
 [ "$whole" = "$(listing)" ] || fail "the second start changed the music folder: $(diff <(echo "$whole") <(listing))"
 echo "own-music: ok"
