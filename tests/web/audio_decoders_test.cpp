@@ -49,6 +49,9 @@ class Decoders : public ::testing::Test {
     ASSERT_NE(mkdtemp(folder), nullptr);
     folder_ = folder;
     fixtures_ = MakeFormatFixtures(folder_);
+#ifdef TUNORA_DECODER_MODULE
+    tunora_web::UseDecoderModule(TUNORA_DECODER_MODULE);
+#endif
   }
   static void TearDownTestSuite() { system(("rm -rf '" + folder_ + "'").c_str()); }
 

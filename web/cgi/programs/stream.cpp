@@ -2,7 +2,8 @@
 // bytes, for the session's user, with byte ranges; with t, from the place
 // the song's format gives for that playing time. With br below the song's
 // own bit rate (the page's data saver), the song re-encoded at br from
-// there instead, without ranges.
+// there instead, without ranges; so too a song the browser cannot play as
+// stored (ALAC) and one of another format than MP3 from a time.
 #include <stdlib.h>
 
 #include <memory>
@@ -40,6 +41,7 @@ void Stream(const Request& request) {
     ask.estimate = request.Param("estimate").value_or("0") == "1";
   }
   ask.range = Request::Variable("HTTP_RANGE");
+  ask.browser = true;
   auto song = std::make_shared<SongFile>(OpenPlayableSong(user.name, id));
   WriteMediaAnswer(AnswerSong(song, ask), IsHead(request));
 }

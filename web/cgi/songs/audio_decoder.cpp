@@ -1,12 +1,32 @@
 #include "web/cgi/songs/audio_decoder.h"
 
+#include <string>
+
+#include "web/cgi/frame/program_module.h"
+#include "web/cgi/songs/decoder_module_entry.h"
 #include "web/cgi/songs/flac_decoder.h"
 #include "web/cgi/songs/mpeg_decoder.h"
-#ifdef TUNORA_WEB_LIBAV
-#include "web/cgi/songs/libav_decoder.h"
-#endif
 
 namespace tunora_web {
+namespace {
+
+std::string& ModulePath() {
+  static std::string path;
+  return path;
+}
+
+// ffmpeg's libraries are some hundred shared objects with what they link:
+// loaded for the songs that need them, not for every request.
+TunoraOpenLibavDecoder LoadLibav() {
+  static TunoraOpenLibavDecoder open = reinterpret_cast<TunoraOpenLibavDecoder>(
+      LoadModuleEntry(ModulePath().empty() ? ProgramFolderFile(TUNORA_DECODER_MODULE_FILE) : ModulePath(),
+                      TUNORA_DECODER_MODULE_ENTRY, "the decoder module", "only MP3 and FLAC songs decode"));
+  return open;
+}
+
+}  // namespace
+
+void UseDecoderModule(const std::string& path) { ModulePath() = path; }
 
 bool CanDecode(AudioFormat format) {
   switch (format) {
@@ -41,11 +61,11 @@ OpenedDecoder OpenAudioDecoder(int fd) {
     opened.decoder = OpenMpegDecoder(fd, 0);
   else if (opened.format == AudioFormat::kFlac)
     opened.decoder = OpenFlacDecoder(fd);
-#ifdef TUNORA_WEB_LIBAV
+  else if (TunoraOpenLibavDecoder open = LoadLibav())
+    opened.decoder.reset(open(fd, static_cast<int>(opened.format)));
   else
-    opened.decoder = OpenLibavDecoder(fd, opened.format);
-#endif
-  opened.failure = opened.decoder ? DecoderFailure::kNone : DecoderFailure::kUndecodable;
+    opened.failure = DecoderFailure::kNotBuiltIn;
+  if (opened.decoder) opened.failure = DecoderFailure::kNone;
   return opened;
 }
 

@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "web/cgi/songs/audio_format.h"
@@ -70,6 +71,11 @@ bool CanDecode(AudioFormat format);
 
 // A decoder for the open song file fd, its format sniffed from its bytes.
 OpenedDecoder OpenAudioDecoder(int fd);
+
+// The decoder module at path rather than beside the program: for a host
+// that is no program of the front end's folder (a test). Before the first
+// OpenAudioDecoder.
+void UseDecoderModule(const std::string& path);
 
 }  // namespace tunora_web
 

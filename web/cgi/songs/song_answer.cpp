@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "web/cgi/frame/http_error.h"
+#include "web/cgi/songs/audio_decoder.h"
 #include "web/cgi/songs/byte_range.h"
 #include "web/cgi/songs/song_format.h"
 #include "web/cgi/songs/transcode_slots.h"
@@ -84,6 +85,14 @@ MediaAnswer Reencoded(std::shared_ptr<SongFile> song, const SongFormat& format, 
   return answer;
 }
 
+// The rate of an MP3 made only because the stored format cannot be sent:
+// that of the song where it is an MP3 rate, high enough for a lossy
+// song's sound to come through again, at most LAME's highest.
+int ReencodedKbps(uint32_t own) {
+  return static_cast<int>(
+      std::clamp<uint32_t>(std::max<uint32_t>(own, 192), kMinTranscodeKbps, kMaxTranscodeKbps));
+}
+
 }  // namespace
 
 MediaAnswer AnswerSong(std::shared_ptr<SongFile> song, const SongAsk& ask) {
@@ -96,9 +105,20 @@ MediaAnswer AnswerSong(std::shared_ptr<SongFile> song, const SongAsk& ask) {
   }
   // A song of unknown bit rate is re-encoded too: the cap was asked for.
   uint32_t own = song->record().ulBitrate;
-  if (ask.kbps > 0 && (own == 0 || static_cast<uint32_t>(ask.kbps) < own))
-    return Reencoded(std::move(song), format, start, ask);
-  return FileBytes(std::move(song), format, start, ask.range);
+  SongAsk reencode = ask;
+  bool capped = ask.kbps > 0 && (own == 0 || static_cast<uint32_t>(ask.kbps) < own);
+  bool mp3Only =
+      format.format != AudioFormat::kMp3 && (ask.mp3 || (ask.browser && !InfoOf(format.format).browserPlays));
+  if (!capped && (mp3Only || (ask.seconds && format.seeksReencoded))) {
+    reencode.kbps = ask.kbps > 0 ? std::min(ask.kbps, ReencodedKbps(own)) : ReencodedKbps(own);
+    capped = true;
+  }
+  if (!capped) return FileBytes(std::move(song), format, start, ask.range);
+  if (!CanDecode(format.format))
+    throw HttpError(ErrorKind::kUndecodable, std::string("This server cannot re-encode ") +
+                                                 InfoOf(format.format).suffix +
+                                                 " songs: they play only as stored, from the start.");
+  return Reencoded(std::move(song), format, start, reencode);
 }
 
 }  // namespace tunora_web

@@ -25,6 +25,8 @@ struct SongAsk {
   int kbps = 0;                   // a cap on the rate, kMinTranscodeKbps to kMaxTranscodeKbps; 0: none
   bool estimate = false;          // a re-encode carries a Content-Length from the time left and the rate
   std::string range;              // the request's Range header
+  bool mp3 = false;               // an MP3 is asked for: any other format goes out re-encoded
+  bool browser = false;           // the page's player: a format its browser cannot play goes out as MP3
 };
 
 MediaAnswer AnswerSong(std::shared_ptr<SongFile> song, const SongAsk& ask);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tunora_iphone.h"
+#include "web/cgi/songs/audio_decoder.h"
 #include "web/cgi/songs/seek_frames.h"
 
 namespace tunora_web {
@@ -27,10 +28,47 @@ TranscodeResult TranscodeMp3(const SongFile& song, const SongStart& start, int k
   return TranscodeToMp3(song.fd(), start.offset, kbps, sink);
 }
 
-const SongFormat kMp3 = {"audio/mpeg", SeekMp3, TranscodeMp3};
+// Any other format starts where its decoder finds the time.
+std::optional<SongStart> SeekDecoded(const SongFile&, double seconds) {
+  SongStart start;
+  start.seconds = seconds;
+  return start;
+}
+
+TranscodeResult TranscodeDecoded(const SongFile& song, const SongStart& start, int kbps,
+                                 const TranscodeSink& sink) {
+  OpenedDecoder opened = OpenAudioDecoder(song.fd());
+  if (!opened.decoder || !opened.decoder->SeekTo(start.seconds)) return TranscodeResult();
+  return TranscodeToMp3(*opened.decoder, kbps, sink);
+}
+
+SongFormat Decoded(AudioFormat format) {
+  return {format, InfoOf(format).contentType, true, SeekDecoded, TranscodeDecoded};
+}
+
+const SongFormat kFormats[] = {
+    {AudioFormat::kMp3, "audio/mpeg", false, SeekMp3, TranscodeMp3},
+    Decoded(AudioFormat::kFlac),
+    Decoded(AudioFormat::kAac),
+    Decoded(AudioFormat::kAlac),
+    Decoded(AudioFormat::kVorbis),
+    Decoded(AudioFormat::kOpus),
+};
 
 }  // namespace
 
-const SongFormat& FormatOfSong(const SongFile&) { return kMp3; }
+const SongFormat& FormatOfSong(const SongFile& song) {
+  AudioFormat format = SniffAudioFormat(song.fd());
+  if (format == AudioFormat::kUnknown) {
+    // A damaged file still goes out as stored with the type its name says.
+    std::string path = song.record().szPath;
+    size_t dot = path.rfind('.');
+    if (dot != std::string::npos && path.find('/', dot) == std::string::npos)
+      format = FormatOfSuffix(path.substr(dot + 1));
+  }
+  for (const SongFormat& known : kFormats)
+    if (known.format == format) return known;
+  return kFormats[0];
+}
 
 }  // namespace tunora_web

@@ -1,7 +1,8 @@
 // What the song answer needs to know of a song's file format: the content
 // type its bytes go out with, how a playing time becomes the place the
-// file's bytes are sent from, and how the song is re-encoded for a slow
-// network from there. A format is found by the song file's name.
+// file's bytes are sent from (MP3) or the time its decoder starts at (the
+// rest), and how the song is re-encoded to MP3 from there. A format is
+// found by the song file's bytes, else by its name.
 #ifndef TUNORA_WEB_SONG_FORMAT_H
 #define TUNORA_WEB_SONG_FORMAT_H
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "web/cgi/songs/audio_format.h"
 #include "web/cgi/songs/song_file.h"
 #include "web/cgi/songs/transcode.h"
 
@@ -26,7 +28,11 @@ struct SongStart {
 };
 
 struct SongFormat {
+  AudioFormat format;
   const char* contentType;
+  // A start at a time goes out re-encoded only: the stored bytes have no
+  // place a player can start on.
+  bool seeksReencoded;
   // The start for seconds; nothing when the file cannot be played from a
   // time (no frame to start on).
   std::optional<SongStart> (*seek)(const SongFile& song, double seconds);
@@ -36,7 +42,8 @@ struct SongFormat {
                                const TranscodeSink& sink);
 };
 
-// The format of the song's file; MP3 for a name of no known suffix.
+// The format of the song's file: by its bytes, else by its name's suffix;
+// MP3 for neither.
 const SongFormat& FormatOfSong(const SongFile& song);
 
 }  // namespace tunora_web

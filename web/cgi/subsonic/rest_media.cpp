@@ -48,8 +48,11 @@ MediaAnswer Stream(const RestCall& call) {
   int64_t maxBitRate = call.Number("maxBitRate", 0, 0, 100000);
   // Re-encoded only below the file's own rate: "raw", no cap or a cap at
   // or above it send the file as it is.
-  if (call.Param("format").value_or("") != "raw" && maxBitRate > 0)
+  std::string format = call.Param("format").value_or("");
+  if (format != "raw" && maxBitRate > 0)
     ask.kbps = static_cast<int>(std::clamp<int64_t>(maxBitRate, kMinTranscodeKbps, kMaxTranscodeKbps));
+  // MP3 is the one format songs are re-encoded to.
+  ask.mp3 = format == "mp3";
   ask.estimate = call.Flag("estimateContentLength", false);
   ask.range = call.range;
   return AnswerSong(song, ask);
