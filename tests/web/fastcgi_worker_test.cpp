@@ -167,7 +167,9 @@ std::string IdsOf(pid_t pid, const std::string& field) {
 
 // A worker takes the account before its first request; one that needs no
 // root later (the session check) cannot take it back at all, one that does
-// (browse, for the playlist folders) keeps saved uid 0.
+// (browse, for the playlist folders) keeps saved uid 0. The REST API's
+// parser faces the network: it keeps no root either, and no capability,
+// its few root steps going to a helper.
 TEST_F(FastCgiWorkers, WorkersRunAsTheAccountAndDropWhatTheyNeedNot) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to lower the ids";
   struct passwd* nobody = getpwnam("nobody");
@@ -180,7 +182,7 @@ TEST_F(FastCgiWorkers, WorkersRunAsTheAccountAndDropWhatTheyNeedNot) {
   struct Case {
     const char* program;
     std::string saved;  // the saved user id once the worker runs
-  } cases[] = {{"session.cgi", account}, {"browse.cgi", "0"}};
+  } cases[] = {{"session.cgi", account}, {"browse.cgi", "0"}, {"rest.cgi", account}};
   for (const Case& c : cases) {
     FastCgiWorker worker(c.program, settings);
     CgiRequest request;
@@ -189,6 +191,10 @@ TEST_F(FastCgiWorkers, WorkersRunAsTheAccountAndDropWhatTheyNeedNot) {
     EXPECT_EQ(IdsOf(worker.pid(), "Uid:"), account + "\t" + account + "\t" + c.saved + "\t" + account)
         << c.program;
     EXPECT_EQ(IdsOf(worker.pid(), "Gid:").substr(0, group.size() * 2 + 1), group + "\t" + group) << c.program;
+    if (c.saved != "0") {
+      EXPECT_EQ(IdsOf(worker.pid(), "Gid:"), group + "\t" + group + "\t" + group + "\t" + group) << c.program;
+      EXPECT_EQ(IdsOf(worker.pid(), "CapPrm:"), "0000000000000000") << c.program;
+    }
     EXPECT_TRUE(worker.Alive()) << c.program;
   }
 }

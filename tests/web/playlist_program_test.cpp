@@ -159,6 +159,37 @@ TEST_F(PrivilegedPrograms, RunAsTheConfiguredAccount) {
   EXPECT_EQ(status.st_size, static_cast<off_t>(std::filesystem::file_size(nightly)));
   EXPECT_NE(std::filesystem::file_size(nightly), 0u);
 
+  // The REST API keeps no root, yet makes a playlist and gives an edited
+  // one back to its owner: its helper does those steps.
+  CgiAnswer key = RunCgi(
+      "app_passwords.cgi",
+      [&] {
+        CgiRequest made = create;
+        made.body = "name=test+app";
+        return made;
+      }(),
+      server);
+  ASSERT_EQ(key.status, 200) << key.body << key.errors;
+  auto rest = [&](const std::string& endpoint, const std::string& query) {
+    CgiRequest call;
+    call.pathInfo = "/" + endpoint;
+    call.query = "v=1.16.1&c=test&f=json&apiKey=" + ParseJson(key.body)["password"].asString() + "&" + query;
+    CgiAnswer called = RunCgi("rest.cgi", call, server);
+    EXPECT_EQ(called.status, 200) << called.body << called.errors;
+    return ParseJson(called.body)["subsonic-response"];
+  };
+  Json::Value made = rest("createPlaylist", "name=Morning&songId=1");
+  ASSERT_EQ(made["status"], "ok") << made.toStyledString();
+  std::string morning = PersonalFolder() + "/Morning.m3u";
+  ASSERT_TRUE(std::filesystem::exists(morning));
+  ASSERT_EQ(chown(morning.c_str(), alice, 100), 0);
+  Json::Value updated =
+      rest("updatePlaylist", "playlistId=" + made["playlist"]["id"].asString() + "&songIdToAdd=2");
+  ASSERT_EQ(updated["status"], "ok") << updated.toStyledString();
+  ASSERT_EQ(stat(morning.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, alice);
+  EXPECT_EQ(status.st_gid, 100u);
+
   CgiRequest unknown = login;
   server["TUNORA_CGI_USER"] = "no-such-account-here";
   CgiAnswer refused = RunCgi("login.cgi", unknown, server);

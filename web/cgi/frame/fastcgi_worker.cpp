@@ -50,7 +50,7 @@ int ServeFastCgiRequests(const Handler& handler, SavedRoot savedRoot, const Vari
   InstallEnvironment(settings);
   try {
     LowerPrivileges();
-    if (savedRoot == SavedRoot::kDrop) PermanentlyDropPrivileges();
+    if (savedRoot != SavedRoot::kKeep) PermanentlyDropPrivileges(savedRoot == SavedRoot::kDropWithHelper);
   } catch (const std::exception& error) {
     TUNORA_WEB_LOG("%s", error.what());
   }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "web/cgi/frame/log.h"
+#include "web/cgi/frame/root_helper.h"
 
 namespace tunora_web {
 namespace {
@@ -71,9 +72,10 @@ RaisedPrivileges::~RaisedPrivileges() {
   if (setresuid(kKeepUid, user_, kKeepUid) != 0) FATAL("setresuid (restoring the account)");
 }
 
-void PermanentlyDropPrivileges() {
+void PermanentlyDropPrivileges(bool keepRootHelper) {
   Ids ids = UserIds();
   if (ids.saved != 0 || ids.effective == 0) return;
+  if (keepRootHelper) StartRootHelper();
   gid_t group = getegid();
   if (setresgid(group, group, group) != 0) FATAL("setresgid");
   if (setresuid(ids.effective, ids.effective, ids.effective) != 0) FATAL("setresuid");
@@ -94,6 +96,7 @@ bool EffectiveIdsAreReal() { return geteuid() == getuid() && getegid() == getgid
 
 bool GiveFileTo(int fd, uid_t owner, gid_t group) {
   if (fchown(fd, owner, group) == 0) return true;
+  if (std::optional<bool> given = HelperGivesFileTo(fd, owner, group)) return *given;
   RaisedPrivileges root;
   if (!root.raised()) return false;
   return fchown(fd, owner, group) == 0;
@@ -102,6 +105,7 @@ bool GiveFileTo(int fd, uid_t owner, gid_t group) {
 int OpenProgramFile(const char* path) {
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd >= 0 || errno != EACCES) return fd;
+  if (std::optional<int> opened = HelperOpensProgramFile(path)) return *opened;
   int error = EACCES;
   {
     RaisedPrivileges root;
@@ -118,6 +122,7 @@ std::string ProgramPath() {
   char path[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   if (n < 0 && errno == EACCES) {
+    if (std::optional<std::string> asked = HelperProgramPath()) return *asked;
     RaisedPrivileges root;
     if (root.raised()) n = readlink("/proc/self/exe", path, sizeof path - 1);
   }

@@ -49,15 +49,17 @@ class RaisedPrivileges {
 
 // Gives up the saved ids for good: real, effective and saved ids all the
 // account's, checked by trying to take root back. Nothing to do for a
-// process that was never lowered.
-void PermanentlyDropPrivileges();
+// process that was never lowered. keepRootHelper: the few steps that need
+// root go to a helper forked just before (root_helper.h).
+void PermanentlyDropPrivileges(bool keepRootHelper = false);
 
 // Whether the effective user and group are the real ones, as between any
 // two steps that take root back: a worker checks it after each request.
 bool EffectiveIdsAreReal();
 
 // Gives the open file fd to owner and group. A program working as the CGI
-// account takes the superuser back for that one call. False when the file
+// account takes the superuser back for that one call, or asks its root
+// helper. False when the file
 // could not be given.
 bool GiveFileTo(int fd, uid_t owner, gid_t group);
 

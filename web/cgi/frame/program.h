@@ -20,8 +20,9 @@ using Handler = std::function<void(const Request&)>;
 // Whether the program needs the superuser back after its start (the saved
 // user id 0, see privileges.h): the playlist folders' file steps, getcover's
 // module in a folder the account cannot reach. A program that needs none
-// gives it up for good before its first request.
-enum class SavedRoot { kKeep, kDrop };
+// gives it up for good before its first request; kDropWithHelper gives it up
+// too, and leaves the steps that need it to a helper (root_helper.h).
+enum class SavedRoot { kKeep, kDrop, kDropWithHelper };
 
 // Serves the requests; the process's exit code (0 when every answer was
 // written).

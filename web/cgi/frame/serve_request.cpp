@@ -21,7 +21,7 @@ bool ServeRequest(const Handler& handler, SavedRoot savedRoot, const Variables& 
   CurrentAnswer current(answer);
   try {
     LowerPrivileges();
-    if (savedRoot == SavedRoot::kDrop) PermanentlyDropPrivileges();
+    if (savedRoot != SavedRoot::kKeep) PermanentlyDropPrivileges(savedRoot == SavedRoot::kDropWithHelper);
     RequireOwnHost();
     Request request(input);
     handler(request);

@@ -165,4 +165,7 @@ void Rest(const Request& request) {
 }  // namespace
 }  // namespace tunora_web
 
-int main() { return tunora_web::RunProgram(tunora_web::Rest); }
+// The parser faces the network: no saved root behind it. Making playlists
+// in the users' folders and giving them back to their owners need root, and
+// go to the helper.
+int main() { return tunora_web::RunProgram(tunora_web::Rest, tunora_web::SavedRoot::kDropWithHelper); }

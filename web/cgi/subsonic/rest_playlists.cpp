@@ -11,6 +11,7 @@
 
 #include "tunora_iphone.h"
 #include "web/cgi/frame/http_error.h"
+#include "web/cgi/frame/root_helper.h"
 #include "web/cgi/playlists/playlist_files.h"
 #include "web/cgi/playlists/playlist_name.h"
 #include "web/cgi/playlists/playlist_numbers.h"
@@ -246,7 +247,7 @@ void CreatePlaylist(const RestCall& call, RestNode& response) {
     });
     SongsToAdd(call, songs);  // every id checked before anything is made
     std::string path;
-    if (IPhoneCreateEmptyPlaylist(name, path, call.user(), 0) != TUNORA_PLAYLIST_CREATED)
+    if (CreateEmptyPlaylist(name, path, call.user(), 0) != TUNORA_PLAYLIST_CREATED)
       throw RestError(kRestGeneric, "The playlist could not be created.");
     std::optional<PlaylistId> id = PlaylistIdOfPath(call.user(), path);
     if (!id) throw RestError(kRestGeneric, "The playlist could not be created.");
