@@ -156,7 +156,7 @@ class Walker {
     std::optional<SongStore::Known> known = store_.Find(path);
     if (known && !options_.full && Unchanged(*known, stamp)) {
       store_.Keep(path);
-      ++summary.files;
+      Counted();
       return;
     }
     struct stat before;
@@ -188,11 +188,15 @@ class Walker {
     song.folderPicture = picture;
     store_.Put(song);
     ++(known ? summary.updated : summary.added);
-    ++summary.files;
+    Counted();
     if (++pending_ >= kBatchSize) {
       store_.Flush();
       pending_ = 0;
     }
+  }
+
+  void Counted() {
+    if (++summary.files % kBatchSize == 0 && options_.onProgress) options_.onProgress(summary.files);
   }
 
   SongStore& store_;

@@ -27,6 +27,8 @@ struct ScanOptions {
   bool full = false;                            // read every file again
   const std::atomic<bool>* stop = nullptr;      // set: the scan ends at the next file
   std::function<void(const std::string&)> log;  // one line a skipped file or folder
+  // The songs found so far, every kBatchSize of them.
+  std::function<void(uint32_t files)> onProgress;
   // Each folder the walk enters, open as fd (path "" for the music folder).
   std::function<void(int fd, const std::string& path)> onFolder;
 };

@@ -94,6 +94,15 @@ class Loop {
     if (announced && status_) WriteStatus(status_->Scanning(count_));
     ScanOptions options = options_;
     options.full = full;
+    // The front end shows a long scan's count as it grows.
+    auto shown = Clock::now();
+    if (announced && status_) {
+      options.onProgress = [this, &shown](uint32_t files) {
+        if (MsSince(shown) < watch_.progressMs) return;
+        shown = Clock::now();
+        WriteStatus(status_->Scanning(files));
+      };
+    }
     ScanSummary summary = Scan(musicFd_, store_, options);
     lastScan_ = Clock::now();
     count_ = summary.files;

@@ -20,6 +20,8 @@ struct WatchOptions {
   int statusFd = -1;      // the status folder; -1: no status file, no requests
   int intervalMs = 5000;  // between two periodic rescans
   int settleMs = 300;     // quiet after a change before its scan
+  // Between two writes of a running scan's count (each write is flushed to disk).
+  int progressMs = 1000;
   // Each scan's summary; changed tells a scan that found something from a
   // periodic one that found nothing.
   std::function<void(const ScanSummary&, bool changed)> onScan;

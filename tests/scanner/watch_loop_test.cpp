@@ -135,5 +135,47 @@ TEST_F(WatchLoop, WithoutInotifyThePeriodicRescanFindsChanges) {
       WaitFor([](const std::set<std::string>& paths) { return paths.count("Opus/periodic.opus") == 1; }));
 }
 
+// A store that looks at the status file each time the scan puts a song.
+class WatchedStore : public MemoryStore {
+ public:
+  explicit WatchedStore(std::string statusFile) : statusFile_(std::move(statusFile)) {}
+  void Put(const tunora_scanner::ScannedSong& song) override {
+    std::ifstream file(statusFile_);
+    std::stringstream text;
+    text << file.rdbuf();
+    seen.insert(text.str());
+    MemoryStore::Put(song);
+  }
+  std::set<std::string> seen;
+
+ private:
+  std::string statusFile_;
+};
+
+TEST(WatchLoopProgress, ARunningScanShowsItsCountAsItGrows) {
+  TempDir dir;
+  std::string song = FixtureMusic() + "/Untagged Artist/Untagged Album/03 - Plain Title.mp3";
+  ASSERT_EQ(mkdir((dir / "music").c_str(), 0755), 0);
+  for (int i = 0; i < 600; ++i)
+    ASSERT_EQ(link(song.c_str(), (dir / "music/" + std::to_string(i) + ".mp3").c_str()), 0);
+  int musicFd = open((dir / "music").c_str(), O_RDONLY | O_DIRECTORY);
+  int statusFd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  WatchedStore store(dir / tunora_scanner::kStatusFile);
+  tunora_scanner::WatchOptions watch;
+  watch.statusFd = statusFd;
+  watch.progressMs = 0;
+  tunora_scanner::RunScans(musicFd, store, {}, watch);
+  close(musicFd);
+  close(statusFd);
+  bool grown = false;
+  for (const std::string& text : store.seen) {
+    grown = grown || (text.find("\"scanning\":true") != std::string::npos &&
+                      (text.find("\"count\":256") != std::string::npos ||
+                       text.find("\"count\":512") != std::string::npos));
+  }
+  EXPECT_TRUE(grown);
+  EXPECT_EQ(store.Count(), 600u);
+}
+
 }  // namespace
 }  // namespace tunora_test
