@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "catalog_index.h"
 #include "tunora_sim/admin.h"
 
@@ -51,6 +53,23 @@ struct Cached {
   bool catalogChecked = false;  // UpgradeCatalogIndex ran on this connection
 };
 Cached g_cached;
+
+// Statements of g_cached's connection, prepared once and used again: a
+// scan or a bulk load runs the same few statements for every song, and
+// parsing them took more time than running them.
+struct KeptStatement {
+  std::string sql;
+  sqlite3_stmt* stmt;
+  bool inUse;
+};
+std::vector<KeptStatement> g_kept;
+constexpr size_t kMostKept = 64;
+
+// Before the connection closes (a connection with statements cannot).
+void FinalizeKept() {
+  for (KeptStatement& kept : g_kept) Sqlite().finalize(kept.stmt);
+  g_kept.clear();
+}
 
 void MakeFolder(const std::string& path) {
   if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
@@ -129,7 +148,11 @@ Database::Database(bool create) : lock_(g_mutex) {
     }
   }
   // A connection inherited over fork belongs to the parent: leave it be.
-  if (g_cached.handle != nullptr && g_cached.pid == getpid()) Sqlite().close(g_cached.handle);
+  if (g_cached.handle != nullptr && g_cached.pid == getpid()) {
+    FinalizeKept();
+    Sqlite().close(g_cached.handle);
+  }
+  g_kept.clear();
   g_cached = Cached{};
   handle_ = OpenConnection(root, create);
   g_cached = Cached{getpid(), root, handle_};
@@ -148,11 +171,34 @@ void Database::CheckCatalog(bool create) {
 void Database::Exec(const char* sql) { ExecOn(handle_, sql); }
 
 Statement::Statement(const Database& db, const char* sql) : db_(db.handle()) {
+  bool ours = db_ == g_cached.handle && g_cached.pid == getpid();
+  if (ours) {
+    for (size_t i = 0; i < g_kept.size(); ++i) {
+      if (!g_kept[i].inUse && g_kept[i].sql == sql) {
+        g_kept[i].inUse = true;
+        stmt_ = g_kept[i].stmt;
+        kept_ = i;
+        return;
+      }
+    }
+  }
   if (Sqlite().prepare_v2(db_, sql, -1, &stmt_, nullptr) != SQLITE_OK)
     throw DatabaseError(std::string("database: ") + Sqlite().errmsg(db_));
+  if (ours && g_kept.size() < kMostKept) {
+    kept_ = g_kept.size();
+    g_kept.push_back({sql, stmt_, true});
+  }
 }
 
-Statement::~Statement() { Sqlite().finalize(stmt_); }
+Statement::~Statement() {
+  if (kept_ < g_kept.size() && g_kept[kept_].stmt == stmt_) {
+    Sqlite().reset(stmt_);
+    Sqlite().clear_bindings(stmt_);
+    g_kept[kept_].inUse = false;
+    return;
+  }
+  Sqlite().finalize(stmt_);
+}
 
 Statement& Statement::Bind(int index, int64_t value) {
   if (Sqlite().bind_int64(stmt_, index, value) != SQLITE_OK)

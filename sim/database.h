@@ -63,6 +63,7 @@ class Statement {
  private:
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
+  size_t kept_ = SIZE_MAX;  // its place among the connection's kept statements, if kept
 };
 
 // BEGIN IMMEDIATE ... COMMIT, rolled back when left by an exception.
