@@ -1,7 +1,8 @@
 #!/bin/bash
 # serve.sh --music DIR --data DATA on a small folder of MP3s this test makes,
 # both folders fresh, started twice:
-# - the first start prints the administrator's line, the second none;
+# - the first start prints the administrator's line, the second none, and
+#   names a file the programs' account may not read;
 # - the songs show through the page's browse and the API, a song added and
 #   one removed while serving show and go (tests/web/own-music-inside.sh);
 # - the second start keeps the users, an app password, a star, a playlist
@@ -37,6 +38,12 @@ song "$music/Birch/Low Tide/01 Shore.mp3" Shore Birch "Low Tide" 1
 song "$music/Incoming/Leaving.mp3" Leaving Birch "Passing" 1
 # Times a while back: a read that counted as an access would show, and a
 # file of mode 0444, whose mode must stay.
+# Where the programs run as an account of their own, a file only we may
+# read is left out, and serve.sh names it.
+if [ "$(id -u)" = 0 ]; then
+  song "$music/Private/Locked.mp3" Locked Birch Private 1
+  chmod 0600 "$music/Private/Locked.mp3"
+fi
 find "$music" -exec touch -d "2026-06-01 12:00:00" {} +
 chmod 0444 "$music/Birch/Low Tide/01 Shore.mp3"
 
@@ -64,6 +71,9 @@ grep '^own-music (' "$work/first" || true
 [ "$(grep -c '^administrator: ' "$work/first")" = 1 ] || fail "the first start printed no administrator line, or more"
 read -r _ admin password < <(grep '^administrator: ' "$work/first")
 [ "$admin" = admin ] && [ "${#password}" -ge 16 ] || fail "the administrator line is not 'administrator: admin PASSWORD'"
+if [ -e "$music/Private/Locked.mp3" ] && ! grep -q '^  Private/Locked.mp3: ' "$work/first"; then
+  fail "the first start did not name the file it could not read"
+fi
 [ "$(stat -c %a "$data")" = 700 ] || fail "the data folder is mode $(stat -c %a "$data"), not 700"
 after_first=$(listing Incoming)
 [ "$before" = "$after_first" ] || fail "the first start changed the music folder: $(diff <(echo "$before") <(echo "$after_first"))"

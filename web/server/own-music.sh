@@ -98,6 +98,11 @@ own_music_scan() {
     cat "$logs/scan.log" >&2
     exit 1
   fi
+  # Files left out are most often files the programs' account may not read.
+  if [ -s "$logs/scan.log" ]; then
+    echo "serve: left out of the library ($(wc -l < "$logs/scan.log") in all; the scanner's log names each):" >&2
+    head -5 "$logs/scan.log" | sed 's/^/  /' >&2
+  fi
   "${scan[@]}" --watch >> "$logs/scan.log" 2>&1 &
   own_music_scanner=$!
 }
