@@ -52,21 +52,13 @@ std::optional<int> FaultResult(const std::optional<Fault>& fault) {
 
 std::optional<int> BeginCall(const Call& call) {
   JournalCall(call);
-  std::optional<Fault> fault;
+  Fault found;
   try {
-    Fault found;
-    detail::Answer answer = LookUpFault(call.name(), found);
-    if (answer == Answer::kFound) fault = found;
-    if (answer != Answer::kNoFile) return FaultResult(fault);
-    Database db(false);
-    Statement query(db, "SELECT result, error_code FROM faults WHERE operation = ?");
-    query.Bind(1, std::string(call.name()));
-    if (query.Step())
-      fault = Fault{call.name(), static_cast<int>(query.Int(0)), static_cast<int>(query.Int(1))};
+    if (LookUpFault(call.name(), found) == Answer::kFound) return FaultResult(found);
   } catch (const std::exception&) {
-    // No database, no faults: the operation itself reports what it needs.
+    // A line that is no fault (its numbers unreadable) arms nothing.
   }
-  return FaultResult(fault);
+  return std::nullopt;
 }
 
 }  // namespace detail

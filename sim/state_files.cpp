@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -28,10 +29,21 @@ void Replace(const std::string& path, const std::string& text) {
   }
 }
 
-// The whole small file, or nothing when it cannot be read.
-std::optional<std::string> ReadSmallFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// The whole small file, or nothing when it cannot be read or could have
+// been written by anyone but the root's owner: a link, anything but a
+// regular file, a file of another owner or one others may write. What the
+// stand-in answers from it (rights, faults) must come from its admin side.
+std::optional<std::string> ReadOwnFile(const std::string& path) {
+  struct stat root;
+  if (stat(Root().c_str(), &root) != 0) return std::nullopt;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
+  struct stat status;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || (status.st_mode & 022) != 0 ||
+      status.st_uid != root.st_uid) {
+    close(fd);
+    return std::nullopt;
+  }
   std::string text;
   char buffer[4096];
   ssize_t n;
@@ -97,7 +109,7 @@ void CommitWithStateFiles(Database& db, Transaction& transaction) {
 }
 
 Answer LookUpRights(const std::string& userName, Rights& rights) {
-  std::optional<std::string> text = ReadSmallFile(RightsPath());
+  std::optional<std::string> text = ReadOwnFile(RightsPath());
   if (!text) return Answer::kNoFile;
   std::optional<std::vector<std::string>> fields = FindLine(*text, userName);
   if (!fields || fields->size() < 3) return Answer::kAbsent;
@@ -107,7 +119,7 @@ Answer LookUpRights(const std::string& userName, Rights& rights) {
 }
 
 Answer LookUpFault(const std::string& operation, Fault& fault) {
-  std::optional<std::string> text = ReadSmallFile(FaultsPath());
+  std::optional<std::string> text = ReadOwnFile(FaultsPath());
   if (!text) return Answer::kNoFile;
   std::optional<std::vector<std::string>> fields = FindLine(*text, operation);
   if (!fields || fields->size() < 3) return Answer::kAbsent;

@@ -7,8 +7,11 @@
 //
 // The admin side rewrites both files (a new file renamed over the old one)
 // inside the write transaction of every change to accounts or faults, so
-// they follow the database in commit order. A root without them (made by an
-// older stand-in) is read from the database as before.
+// they follow the database in commit order. A file is believed only when
+// the root's owner alone could have written it (ReadOwnFile). Rights
+// missing there (a root made by an older stand-in) are read from the
+// database as before; faults only ever come from their file, so nothing
+// but SetFault arms one, and a root served without it has none.
 #ifndef TUNORA_SIM_STATE_FILES_H
 #define TUNORA_SIM_STATE_FILES_H
 

@@ -152,7 +152,8 @@ TEST_F(AccountsTest, RightsFollowTheAccount) {
 
 // The rights and faults that the calls under the library's session lock ask
 // for come from small files kept in step with the database; a root without
-// those files answers the same from the database.
+// those files answers rights the same from the database, and has no faults
+// (only the file SetFault writes arms one).
 TEST_F(AccountsTest, RightsAndFaultsFollowEveryChangeWithOrWithoutTheirFiles) {
   const char* privilege = "VANO.XWS.Tunora.Application";
   for (bool files : {true, false}) {
@@ -176,8 +177,10 @@ TEST_F(AccountsTest, RightsAndFaultsFollowEveryChangeWithOrWithoutTheirFiles) {
 
     tunora_sim::SetFault("VLIBGroupIsAdminGroupMem", -1, 0x0B00);
     apply(true, false);
-    EXPECT_EQ(VLIBGroupIsAdminGroupMem("alice", 0), -1);
-    EXPECT_EQ(VLIBCErrGet(), 0x0B00);
+    EXPECT_EQ(VLIBGroupIsAdminGroupMem("alice", 0), files ? -1 : 0);
+    if (files) {
+      EXPECT_EQ(VLIBCErrGet(), 0x0B00);
+    }
     tunora_sim::ClearFaults();
     apply(true, false);
     EXPECT_EQ(VLIBGroupIsAdminGroupMem("alice", 0), 0);

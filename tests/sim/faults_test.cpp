@@ -1,4 +1,9 @@
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "child_checks.h"
 #include "sim_fixture.h"
@@ -42,6 +47,49 @@ TEST_F(FaultsTest, FaultsAreSeenByOtherProcesses) {
     char buffer[8];
     check.Equal("faulted call", VLIBCFileGetLine("/nonexistent", "k", buffer, sizeof buffer, 0), 5);
   });
+}
+
+// Faults and rights are believed only from files the root's owner alone
+// could have written: one planted through a link, or left for others to
+// write, arms no fault and grants no right.
+TEST_F(FaultsTest, FilesOthersCouldWriteAreNotBelieved) {
+  tunora_sim::UserSpec alice;
+  alice.name = "alice";
+  tunora_sim::AddUser(alice);
+  std::string faults = Path("root/faults.txt"), rights = Path("root/rights.txt");
+  std::string planted = Path("planted.txt");
+  std::ofstream(planted) << "VLIBGroupIsAdminGroupMem\t-1\t0\nalice\t1\t1\n";
+  chmod(planted.c_str(), 0644);
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> plant;
+  } cases[] = {
+      {"a link", [&](const std::string& path) { ASSERT_EQ(symlink(planted.c_str(), path.c_str()), 0); }},
+      {"writable by the group",
+       [&](const std::string& path) {
+         std::filesystem::copy_file(planted, path);
+         chmod(path.c_str(), 0664);
+       }},
+      {"writable by others",
+       [&](const std::string& path) {
+         std::filesystem::copy_file(planted, path);
+         chmod(path.c_str(), 0646);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& path : {faults, rights}) {
+      unlink(path.c_str());
+      c.plant(path);
+    }
+    EXPECT_EQ(VLIBGroupIsAdminGroupMem("alice", 0), 0);  // neither the fault nor the right
+  }
+  // The same lines in files of the owner's own are believed.
+  for (const std::string& path : {faults, rights}) {
+    unlink(path.c_str());
+    std::filesystem::copy_file(planted, path);
+  }
+  EXPECT_EQ(VLIBGroupIsAdminGroupMem("alice", 0), -1);
 }
 
 TEST_F(FaultsTest, JournalRecordsEveryCall) {
