@@ -10,7 +10,7 @@ build=${TUNORA_WEB_BUILD_DIR:-build/release}
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
-checks="bash $(printf '%q' "$top/tests/web/server_accounts.sh")"
+checks="bash $(printf '%q' "$top/tests/web/server_accounts.sh") && bash $(printf '%q' "$top/tests/web/page_files.sh")"
 bash scripts/serve.sh --port 0 --build-dir "$build" --run "$checks" > "$log" 2>&1 || status=$?
 grep -E '^(server-accounts|page-files)' "$log" || true
 if [ "$status" != 0 ]; then

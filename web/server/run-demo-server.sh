@@ -66,7 +66,7 @@ mkdir -p "$docroot"
 # here, 0640, owned by root or by the one server that opens it itself.
 install -d -m 0711 "$logs"
 new_log() { install -m 0640 ${2:+-o "$2"} /dev/null "$logs/$1"; }
-for log in icecast-out lighttpd-out lighttpd-error lighttpd-access workers \
+for log in icecast-out lighttpd-out lighttpd-error lighttpd-access workers scan \
   nginx-out nginx-error nginx-access openssl; do
   new_log "$log.log"
 done
@@ -234,7 +234,12 @@ ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i anullsrc=r=44100:cl=ste
   lame --quiet -t -b 128 - "$work/radio-intro.mp3"
 
 # --- the web server ------------------------------------------------------------
-if [ -d "$top/web/www" ]; then cp -rs "$top/web/www/." "$docroot/"; fi
+# The page's files, copied: nginx serves them itself, as its own account,
+# with the gzip copies made here. A change to web/www shows after a restart.
+if [ -d "$top/web/www" ]; then
+  cp -r "$top/web/www/." "$docroot/"
+  bash "$top/web/server/precompress.sh" "$docroot"
+fi
 webui=$docroot/3rdparty/Tunora/webUI
 mkdir -p "$webui"
 for program in "$programs"/web/cgi/*.cgi; do ln -sf "$program" "$webui/"; done
@@ -332,10 +337,10 @@ start_front_proxy() {
   sed -e "s|@LISTEN_ADDRESS@|$address|" -e "s|@BACKEND_PORT@|$backend_port|" -e "s|@WORK@|$work|g" \
     -e "s|@LOGDIR@|$logs|" -e "s|@ERROR_LOG@|$error_pipe|" -e "s|@USER@|$nginx_user|" -e "s|@PER_ADDRESS@|$per_address|" \
     -e "s|@RADIO_PORT@|$radio_port|" -e "s#@RADIO_MOUNTS@#$radio_mounts#" \
-    -e "s|@POOL_DIR@|$pool_dir|g" -e "s#@POOLS@#$pool_names#" \
+    -e "s|@POOL_DIR@|$pool_dir|g" -e "s#@POOLS@#$pool_names#" -e "s|@DOCROOT@|$docroot|" \
     -e "s|@TLS_LISTEN@|$tls_listen|" -e "s|@TLS_SETTINGS@|$tls_settings|" \
     "$top/web/server/nginx.conf.in" > "$work/nginx.conf"
-  cp "$top/web/server/fastcgi-params.conf" "$top/web/server/refusals.conf" "$work/"
+  cp "$top/web/server/fastcgi-params.conf" "$top/web/server/refusals.conf" "$top/web/server/page-files.conf" "$work/"
   nginx -q -t -p "$work/nginx" -c "$work/nginx.conf" 2> "$logs/nginx-out.log" || give_up "nginx" nginx
   nginx -p "$work/nginx" -c "$work/nginx.conf" >> "$logs/nginx-out.log" 2>&1 &
   front_pid=$!
