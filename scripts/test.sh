@@ -5,7 +5,8 @@
 # fuzz runs, the powerpc build under qemu-user, the quick benchmarks, the
 # kill stage (sessions while CGI programs and pool workers are SIGKILLed),
 # Ctrl-C of a served run (nothing of it may be left),
-# the session cookie over TLS, a listener's own music served twice, and
+# the session cookie over TLS, a listener's own music served twice, the
+# servers' accounts, logs and page files, and
 # the phone page and the REST API in a
 # browser on both CPUs. Installs what it needs (Debian 12, as root).
 set -euo pipefail

@@ -1,5 +1,5 @@
 #!/bin/bash
-# Run inside scripts/serve.sh (--run) by scripts/test.d/48-web-server.sh:
+# Run inside scripts/serve.sh (--run) by scripts/test.d/49-web-server.sh:
 # nginx serves the page's files itself, compressed and revalidated. A module
 # asked for with Accept-Encoding: gzip comes gzipped (its own bytes once
 # unpacked), with Cache-Control: no-cache, an ETag, Last-Modified and the
@@ -44,6 +44,10 @@ etag=$(header ETag)
   fail "an unchanged app.js did not revalidate to 304"
 [ "$(fetch "$page/app.js")" = 200 ] && [ -z "$(header Content-Encoding)" ] && cmp -s "$work/body" "$module" ||
   fail "app.js without Accept-Encoding is not the file as it is"
+# brotli where the client takes it (scripts/packages.txt installs nginx's module).
+[ "$(fetch "$page/app.js" -H 'Accept-Encoding: br, gzip')" = 200 ] && [ "$(header Content-Encoding)" = br ] ||
+  fail "app.js came without brotli to a client that takes it"
+brotli -d -c "$work/body" | cmp -s - "$module" || fail "app.js unbrotlied is not the file"
 
 # An upgrade: the file changes (a second later, so its time does too) and
 # its gzip copy is made again, as the start does.
@@ -73,4 +77,4 @@ served=$(grep -F "\"GET $page/app.js " "$TUNORA_WEB_LOGS/nginx-access.log" || tr
 ! grep -vqF '(lighttpd - s)' <<< "$served" || fail "app.js went to lighttpd: $served"
 ! grep -qE "GET $page/(app\.(js|css)|index\.html)? " "$TUNORA_WEB_LOGS/lighttpd-access.log" ||
   fail "lighttpd served the page's files"
-echo "page-files: nginx serves the page's files gzipped, no-cache with revalidation, with the security headers"
+echo "page-files: nginx serves the page's files gzipped and brotlied, no-cache with revalidation, with the security headers"

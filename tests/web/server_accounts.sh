@@ -1,5 +1,5 @@
 #!/bin/bash
-# Run inside scripts/serve.sh (--run) by scripts/test.d/48-web-server.sh:
+# Run inside scripts/serve.sh (--run) by scripts/test.d/49-web-server.sh:
 # the servers keep apart from each other and from the machine's other
 # accounts. nginx's workers, icecast2 and the feeds each run as an account
 # of its own that nothing else runs as; the logs folder is root's and each

@@ -66,7 +66,7 @@ mkdir -p "$docroot"
 # here, 0640, owned by root or by the one server that opens it itself.
 install -d -m 0711 "$logs"
 new_log() { install -m 0640 ${2:+-o "$2"} /dev/null "$logs/$1"; }
-for log in icecast-out lighttpd-out lighttpd-error lighttpd-access workers scan \
+for log in icecast-out lighttpd-out lighttpd-error lighttpd-access workers \
   nginx-out nginx-error nginx-access openssl; do
   new_log "$log.log"
 done
@@ -331,6 +331,10 @@ while :; do
   sed -u -E 's/([?&]([pts]|apikey|password|[^=&" ]*%[^=&" ]*)=)[^&" ]*/\1-/gI' < "$error_pipe" >> "$logs/nginx-error.log"
 done &
 pids+=($!)
+# The .br copies go out where nginx has the module that sends them (Debian's
+# libnginx-mod-http-brotli-static); elsewhere gzip alone.
+brotli_module=/usr/lib/nginx/modules/ngx_http_brotli_static_module.so
+[ -f "$brotli_module" ] || brotli_module=
 start_front_proxy() {
   local address
   case "$listen" in *:*) address="[$listen]:$1" ;; *) address="$listen:$1" ;; esac
@@ -338,9 +342,11 @@ start_front_proxy() {
     -e "s|@LOGDIR@|$logs|" -e "s|@ERROR_LOG@|$error_pipe|" -e "s|@USER@|$nginx_user|" -e "s|@PER_ADDRESS@|$per_address|" \
     -e "s|@RADIO_PORT@|$radio_port|" -e "s#@RADIO_MOUNTS@#$radio_mounts#" \
     -e "s|@POOL_DIR@|$pool_dir|g" -e "s#@POOLS@#$pool_names#" -e "s|@DOCROOT@|$docroot|" \
-    -e "s|@TLS_LISTEN@|$tls_listen|" -e "s|@TLS_SETTINGS@|$tls_settings|" \
+    -e "s|@BROTLI_MODULE@|${brotli_module:+load_module $brotli_module;}|" -e "s|@TLS_LISTEN@|$tls_listen|" -e "s|@TLS_SETTINGS@|$tls_settings|" \
     "$top/web/server/nginx.conf.in" > "$work/nginx.conf"
-  cp "$top/web/server/fastcgi-params.conf" "$top/web/server/refusals.conf" "$top/web/server/page-files.conf" "$work/"
+  cp "$top/web/server/fastcgi-params.conf" "$top/web/server/refusals.conf" "$work/"
+  sed -e "s|@BROTLI_STATIC@|${brotli_module:+brotli_static on;}|" "$top/web/server/page-files.conf" \
+    > "$work/page-files.conf"
   nginx -q -t -p "$work/nginx" -c "$work/nginx.conf" 2> "$logs/nginx-out.log" || give_up "nginx" nginx
   nginx -p "$work/nginx" -c "$work/nginx.conf" >> "$logs/nginx-out.log" 2>&1 &
   front_pid=$!

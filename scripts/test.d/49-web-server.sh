@@ -6,7 +6,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$top"
 build=${TUNORA_WEB_BUILD_DIR:-build/release}
-[ -d "$build" ] || { echo "48-web-server: no build tree at $build: run after the native build" >&2; exit 1; }
+[ -d "$build" ] || { echo "49-web-server: no build tree at $build: run after the native build" >&2; exit 1; }
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
@@ -14,7 +14,7 @@ checks="bash $(printf '%q' "$top/tests/web/server_accounts.sh") && bash $(printf
 bash scripts/serve.sh --port 0 --build-dir "$build" --run "$checks" > "$log" 2>&1 || status=$?
 grep -E '^(server-accounts|page-files)' "$log" || true
 if [ "$status" != 0 ]; then
-  echo "48-web-server: failed (exit $status); the end of the output:" >&2
+  echo "49-web-server: failed (exit $status); the end of the output:" >&2
   grep -Ev '^  (alice|bob|admin)  ' "$log" | tail -20 >&2
   exit 1
 fi
