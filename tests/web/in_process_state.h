@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -42,7 +43,8 @@ class InProcessStateTest : public WebTest {
  protected:
   void SetUp() override {
     WebTest::SetUp();
-    InProcessStateFolder();
+    // Every test starts with no kept encodes: a kept one answers as a file.
+    std::filesystem::remove_all(InProcessStateFolder() + "/transcodes");
   }
   static std::string StateFolder() { return InProcessStateFolder(); }
   static CgiAnswer Run(const std::string& program, const CgiRequest& request) {

@@ -17,7 +17,10 @@
 #include "made_mp3.h"
 #include "tunora_sim/admin.h"
 #include "web/cgi/accounts/app_password_store.h"
+#include "web/cgi/songs/song_answer.h"
+#include "web/cgi/songs/song_file.h"
 #include "web/cgi/songs/transcode_slots.h"
+#include "web/cgi/state/kept_files.h"
 
 namespace tunora_test {
 namespace {
@@ -296,10 +299,98 @@ TEST_F(SongAnswers, EncodesLeaveAWorkerOfThePoolFree) {
   CgiRequest request;
   request.query = "id=" + realId_ + "&br=64";
   request.cookie = CookieOf("bob");
-  EXPECT_EQ(RunCgi("stream.cgi", request, server).status, 200) << "a slot of another CPU";
-  server[tunora_web::kPoolWorkersVariable] = "2";
-  CgiAnswer refused = RunCgi("stream.cgi", request, server);
+  std::map<std::string, std::string> pool = server;
+  pool[tunora_web::kPoolWorkersVariable] = "2";
+  CgiAnswer refused = RunCgi("stream.cgi", request, pool);
   EXPECT_EQ(refused.status, 503) << "a pool of two workers encodes one song at a time: " << refused.body;
+  EXPECT_EQ(RunCgi("stream.cgi", request, server).status, 200) << "a slot of another CPU";
+}
+
+TEST_F(SongAnswers, AFinishedEncodeIsKeptAndAnsweredAsAFile) {
+  CgiAnswer first = Page("stream.cgi", "GET", "id=" + realId_ + "&br=64");
+  ASSERT_EQ(first.status, 200) << first.body;
+  EXPECT_EQ(first.Header("Accept-Ranges"), "none");
+  std::string whole = first.body;
+  std::string size = std::to_string(whole.size());
+
+  CgiAnswer again = Page("stream.cgi", "GET", "id=" + realId_ + "&br=64");
+  EXPECT_EQ(again.Header("Accept-Ranges"), "bytes");
+  EXPECT_EQ(again.Header("Content-Length"), size);
+  EXPECT_EQ(again.Header("X-Tunora-Transcoded-Kbps"), "64");
+  EXPECT_TRUE(again.body == whole) << "the same encode";
+  CgiAnswer part = Page("stream.cgi", "GET", "id=" + realId_ + "&br=64", "bytes=100-199");
+  EXPECT_EQ(part.status, 206);
+  EXPECT_EQ(part.Header("Content-Range"), "bytes 100-199/" + size);
+  EXPECT_TRUE(part.body == whole.substr(100, 100));
+
+  // The app's estimate gives way to the real length; a time starts on a
+  // frame of the kept encode.
+  CgiAnswer estimated = Api("stream", "id=" + realId_ + "&maxBitRate=64&estimateContentLength=true");
+  EXPECT_EQ(estimated.Header("Content-Length"), size);
+  CgiAnswer late = Api("stream", "id=" + realId_ + "&maxBitRate=64&timeOffset=4");
+  ASSERT_EQ(late.status, 200) << late.body;
+  std::string offset = late.Header("X-Tunora-Start-Offset");
+  ASSERT_NE(offset, "");
+  EXPECT_TRUE(late.body == whole.substr(std::stoul(offset)));
+  EXPECT_NEAR(Decode(late.body).seconds, kSongSeconds - 4, 0.15);
+}
+
+TEST_F(SongAnswers, OnlyAnEncodeOfTheWholeUnchangedSongIsKept) {
+  auto fresh = [&](const std::string& query) {
+    CgiAnswer answer = Page("stream.cgi", "GET", "id=" + realId_ + "&" + query);
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    return answer.Header("Accept-Ranges") == "none";
+  };
+  EXPECT_TRUE(fresh("br=64&t=3"));
+  EXPECT_TRUE(fresh("br=64")) << "an encode from a time is not kept";
+  EXPECT_FALSE(fresh("br=64"));
+
+  // The song's file changed: its encode is made anew.
+  std::string path = root_ + "/music/shared/real.mp3";
+  struct stat status;
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  struct timespec times[2] = {status.st_atim, status.st_mtim};
+  times[1].tv_sec -= 60;
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  EXPECT_TRUE(fresh("br=64"));
+  EXPECT_FALSE(fresh("br=64"));
+
+  // An encode the phone stopped reading is never kept.
+  std::optional<tunora_web::SongFile> song = tunora_web::OpenSongFile("bob", realId_);
+  ASSERT_TRUE(song);
+  tunora_web::SongAsk ask;
+  ask.user = "bob";
+  ask.kbps = 96;
+  auto shared = std::make_shared<tunora_web::SongFile>(std::move(*song));
+  tunora_web::AnswerSong(shared, ask).body([](const char*, size_t) { return false; });
+  EXPECT_TRUE(fresh("br=96"));
+  EXPECT_FALSE(fresh("br=96"));
+}
+
+TEST(KeptFiles, TheLeastRecentlyUsedGoFirst) {
+  std::string folder = InProcessStateFolder() + "/kept-files-test";
+  std::filesystem::remove_all(folder);
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  // Oldest first; a writer's temporary file is no kept file.
+  const char* names[] = {"a", "b", "c", ".tunora-tmp-d"};
+  for (int i = 0; i < 4; ++i) {
+    std::string path = folder + "/" + names[i];
+    std::ofstream(path) << std::string(10, 'x');
+    struct timespec times[2] = {{1000 + i, 0}, {1000 + i, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+  tunora_web::TrimKeptFiles(fd, 100, 25);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/a"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/b"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/c"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/.tunora-tmp-d"));
+  tunora_web::TrimKeptFiles(fd, 1, 1000);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/b"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/c"));
+  close(fd);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

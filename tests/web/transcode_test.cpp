@@ -127,10 +127,11 @@ TEST_F(Transcoding, StreamReencodesBelowTheSongsOwnRateOnly) {
   EXPECT_NEAR(decoded.seconds, kSongSeconds, 0.15);
   EXPECT_EQ(decoded.bitrate, 64);
 
-  CgiAnswer estimated = Get("stream.cgi", "id=" + songId_ + "&br=64&estimate=1&t=5", CookieOf("bob"));
+  // At a rate of which no encode is kept (the one above is).
+  CgiAnswer estimated = Get("stream.cgi", "id=" + songId_ + "&br=96&estimate=1&t=5", CookieOf("bob"));
   ASSERT_EQ(estimated.status, 200);
-  EXPECT_EQ(estimated.Header("Content-Length"), std::to_string((kSongSeconds - 5) * 64 * 125));
-  EXPECT_EQ(estimated.body.size(), static_cast<size_t>((kSongSeconds - 5) * 64 * 125));
+  EXPECT_EQ(estimated.Header("Content-Length"), std::to_string((kSongSeconds - 5) * 96 * 125));
+  EXPECT_EQ(estimated.body.size(), static_cast<size_t>((kSongSeconds - 5) * 96 * 125));
   EXPECT_NEAR(Decode(estimated.body).seconds, kSongSeconds - 5, 0.15);
   EXPECT_NE(estimated.Header("X-Tunora-Seek-Frames"), "");
 

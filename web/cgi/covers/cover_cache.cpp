@@ -7,14 +7,9 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <tuple>
-#include <vector>
-
 #include "host/file_replacement.h"
-#include "host/folder_entries.h"
 #include "host/plain_file.h"
-#include "web/cgi/state/state_folder.h"
+#include "web/cgi/state/kept_files.h"
 
 namespace tunora_web {
 namespace {
@@ -37,18 +32,8 @@ size_t EntriesSetting() {
 }  // namespace
 
 std::optional<CoverCache> CoverCache::Open() {
-  int state = StateFolder();
-  if (state < 0) return std::nullopt;
-  mkdirat(state, kFolderName, 0700);
-  int fd = tunora_host::OpenFolder(state, kFolderName);
+  int fd = OpenKeptFolder(kFolderName);
   if (fd < 0) return std::nullopt;
-  // Whatever another account could write into, it could fill with pictures of its choice.
-  struct stat status;
-  if (fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != geteuid() ||
-      (status.st_mode & 077) != 0) {
-    close(fd);
-    return std::nullopt;
-  }
   return CoverCache(fd, EntriesSetting());
 }
 
@@ -88,33 +73,6 @@ void CoverCache::Store(const std::string& key, const std::string& bytes) const {
   Trim();
 }
 
-void CoverCache::Trim() const {
-  std::vector<tunora_host::FolderEntry> entries;
-  if (!tunora_host::ListFolder(folderFd_, entries)) return;
-  std::vector<std::tuple<struct timespec, off_t, std::string>> pictures;
-  int64_t bytes = 0;
-  for (const tunora_host::FolderEntry& entry : entries) {
-    // A replacement under way is its writer's; a killed one's the next clears.
-    if (tunora_host::IsTemporaryName(entry.name.c_str())) continue;
-    struct stat status;
-    if (fstatat(folderFd_, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
-      continue;
-    pictures.emplace_back(status.st_mtim, status.st_size, entry.name);
-    bytes += status.st_size;
-  }
-  if (pictures.size() <= maxEntries_ && bytes <= kMaxBytes) return;
-  std::sort(pictures.begin(), pictures.end(), [](const auto& a, const auto& b) {
-    const struct timespec &x = std::get<0>(a), &y = std::get<0>(b);
-    return std::tie(x.tv_sec, x.tv_nsec) < std::tie(y.tv_sec, y.tv_nsec);
-  });
-  size_t count = pictures.size();
-  for (const auto& [used, size, name] : pictures) {
-    if (count <= maxEntries_ && bytes <= kMaxBytes) break;
-    if (unlinkat(folderFd_, name.c_str(), 0) == 0 || errno == ENOENT) {
-      --count;
-      bytes -= size;
-    }
-  }
-}
+void CoverCache::Trim() const { TrimKeptFiles(folderFd_, maxEntries_, kMaxBytes); }
 
 }  // namespace tunora_web

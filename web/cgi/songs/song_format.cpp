@@ -9,18 +9,8 @@
 namespace tunora_web {
 namespace {
 
-// From the frame boundary the library's seek offset gives for the time.
 std::optional<SongStart> SeekMp3(const SongFile& song, double seconds) {
-  // The library's seek reads the file that was checked, through its descriptor.
-  std::string path = song.DescriptorPath();
-  int32_t frames = FramesForSeconds(path, seconds);
-  if (frames < 0) return std::nullopt;
-  SongStart start;
-  start.offset = std::min<int64_t>(GetSeekOffset(path.c_str(), frames), song.size());
-  start.seconds = seconds;
-  start.headers = {"X-Tunora-Seek-Frames: " + std::to_string(frames),
-                   "X-Tunora-Start-Offset: " + std::to_string(start.offset)};
-  return start;
+  return SeekMp3Bytes(song.fd(), song.size(), seconds);
 }
 
 TranscodeResult TranscodeMp3(const SongFile& song, const SongStart& start, int kbps,
@@ -56,6 +46,19 @@ const SongFormat kFormats[] = {
 };
 
 }  // namespace
+
+std::optional<SongStart> SeekMp3Bytes(int fd, int64_t size, double seconds) {
+  // The library's seek reads the file that was checked, through its descriptor.
+  std::string path = "/proc/self/fd/" + std::to_string(fd);
+  int32_t frames = FramesForSeconds(path, seconds);
+  if (frames < 0) return std::nullopt;
+  SongStart start;
+  start.offset = std::min<int64_t>(GetSeekOffset(path.c_str(), frames), size);
+  start.seconds = seconds;
+  start.headers = {"X-Tunora-Seek-Frames: " + std::to_string(frames),
+                   "X-Tunora-Start-Offset: " + std::to_string(start.offset)};
+  return start;
+}
 
 const SongFormat& FormatOfSong(const SongFile& song) {
   AudioFormat format = SniffAudioFormat(song.fd());

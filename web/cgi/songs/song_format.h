@@ -42,6 +42,10 @@ struct SongFormat {
                                const TranscodeSink& sink);
 };
 
+// The start for seconds in an MP3 file of size bytes open as fd: the frame
+// boundary the library's seek offset gives for that time.
+std::optional<SongStart> SeekMp3Bytes(int fd, int64_t size, double seconds);
+
 // The format of the song's file: by its bytes, else by its name's suffix;
 // MP3 for neither.
 const SongFormat& FormatOfSong(const SongFile& song);
