@@ -4,6 +4,7 @@
 // after a seek), and actions that each do one thing.
 
 import { coverUrl } from './addresses.js';
+import { isLive } from './player.js';
 
 const ARTWORK_SIZES = [96, 192, 256, 512];
 
@@ -27,14 +28,14 @@ export function bindLockScreen(player) {
       return;
     }
     // A station shows what it plays now as the title, its own name below.
-    const live = !item.seekable && player.liveTitle ? player.liveTitle : '';
+    const live = isLive(item) && player.liveTitle ? player.liveTitle : '';
     const key = `${item.key}\n${live}`;
     if (key === shownKey || typeof MediaMetadata === 'undefined') return;
     shownKey = key;
     session.metadata = new MediaMetadata({
       title: live || item.title || 'Untitled',
       artist: live ? item.title || '' : item.artist || '',
-      album: item.album || (item.seekable ? '' : 'Live radio'),
+      album: item.album || (isLive(item) ? 'Live radio' : ''),
       artwork: artwork(item.cover),
     });
   }

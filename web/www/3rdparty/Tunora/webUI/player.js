@@ -23,6 +23,13 @@ function entry(item) {
   return { ...item, key: lastKey };
 }
 
+// A station: it plays live, with no end and no place to seek to. An entry
+// that is not available (its song's file gone) is no station, though it
+// has no seek either.
+export function isLive(item) {
+  return Boolean(item) && !item.seekable && item.available !== false;
+}
+
 function shuffled(list) {
   const copy = list.slice();
   for (let i = copy.length - 1; i > 0; i -= 1) {
@@ -286,9 +293,9 @@ export class Player extends EventTarget {
 
   load(start, play) {
     const item = this.current;
-    if (!item.stream) {
-      this.stop();
-      this.dispatchEvent(new CustomEvent('problem', { detail: `“${item.title || 'This item'}” has nothing to play.` }));
+    if (item.available === false || !item.stream) {
+      this.dispatchEvent(new CustomEvent('problem', { detail: `“${item.title || 'This song'}” is not available.` }));
+      this.passOver(play);
       return;
     }
     const url = new URL(webPath(item.stream), location.origin);
@@ -307,6 +314,25 @@ export class Player extends EventTarget {
     } else {
       this.setState('paused');
     }
+  }
+
+  // The current entry has nothing to play: a playing queue goes on with
+  // the next entry that has, as the end of a song would; else it stops.
+  passOver(play) {
+    this.stop();
+    const count = this.items.length;
+    const wraps = this.repeat !== 'off';
+    for (let step = 1; play && step < count; step += 1) {
+      const at = this.index + step;
+      if (at >= count && !wraps) break;
+      const item = this.items[at % count];
+      if (item.available !== false && item.stream) {
+        this.index = at % count;
+        this.load(0, true);
+        break;
+      }
+    }
+    this.changed();
   }
 
   resume() {

@@ -3,6 +3,7 @@
 // after, never while it is paused or another entry plays.
 
 import { webPath } from './addresses.js';
+import { isLive } from './player.js';
 
 const EVERY_MS = 20_000;
 
@@ -12,7 +13,7 @@ export function followStationTitles(player, stationTitle) {
 
   async function ask() {
     const item = player.current;
-    if (!item || item.seekable) return;
+    if (!isLive(item)) return;
     asking = item.key;
     try {
       const title = await stationTitle(webPath(item.stream));
@@ -26,7 +27,7 @@ export function followStationTitles(player, stationTitle) {
 
   function follow() {
     const item = player.current;
-    const live = item && !item.seekable && player.state === 'playing';
+    const live = isLive(item) && player.state === 'playing';
     if (!live) {
       clearInterval(timer);
       timer = 0;

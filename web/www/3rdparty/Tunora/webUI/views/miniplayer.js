@@ -3,6 +3,7 @@
 
 import { h, glyph, iconButton } from '../dom.js';
 import { coverUrl, pixelsFor } from '../addresses.js';
+import { isLive } from '../player.js';
 
 export function miniPlayer({ player }, bar) {
   const picture = h('img', { class: 'thumb', alt: '', width: 44, height: 44 });
@@ -31,9 +32,10 @@ export function miniPlayer({ player }, bar) {
     if (player.blocked) {
       detail.textContent = 'Tap to play';
     } else if (player.state === 'loading') {
-      detail.textContent = item.seekable ? 'Loading…' : 'Connecting…';
+      detail.textContent = isLive(item) ? 'Connecting…' : 'Loading…';
     } else if (player.current) {
-      const who = item.seekable ? item.artist : 'Live radio';
+      let who = item.seekable ? item.artist : 'Live radio';
+      if (item.available === false) who = 'Not available';
       detail.textContent = [who, `${player.index + 1} of ${count}`].filter(Boolean).join(' · ');
     } else {
       detail.textContent = `${count} in the queue`;

@@ -4,6 +4,7 @@
 
 import { h, glyph, iconButton, formatTime } from '../dom.js';
 import { coverUrl, pixelsFor } from '../addresses.js';
+import { isLive } from '../player.js';
 import { songMarks } from '../song_marks.js';
 import { lyricsPanel } from '../lyrics_panel.js';
 
@@ -64,7 +65,7 @@ export function nowPlayingScreen({ shell, api, player }) {
     playButton.replaceChildren(glyph(playing ? 'pause' : 'play'));
     playButton.setAttribute('aria-label', playing ? 'Pause' : 'Play');
     playButton.classList.toggle('busy', state === 'loading');
-    const live = player.current && !player.current.seekable;
+    const live = isLive(player.current);
     if (player.blocked) status.textContent = 'Tap to play';
     else status.textContent = state === 'loading' ? (live ? 'Connecting…' : 'Loading…') : '';
   }
@@ -76,7 +77,7 @@ export function nowPlayingScreen({ shell, api, player }) {
 
   function drawLiveTitle() {
     const item = player.current;
-    liveTitle.textContent = item && !item.seekable ? player.liveTitle : '';
+    liveTitle.textContent = isLive(item) ? player.liveTitle : '';
     liveTitle.hidden = !liveTitle.textContent;
   }
 
@@ -90,8 +91,13 @@ export function nowPlayingScreen({ shell, api, player }) {
       cover.hidden = true;
     } else {
       title.textContent = item.title || 'Untitled';
-      artist.textContent = item.seekable ? item.artist || 'Unknown artist' : 'Live radio';
-      album.textContent = item.seekable ? item.album || '' : (item.bitrate ? `${item.bitrate} kbit/s` : '');
+      if (item.available === false) {
+        artist.textContent = 'Not available';
+        album.textContent = '';
+      } else {
+        artist.textContent = item.seekable ? item.artist || 'Unknown artist' : 'Live radio';
+        album.textContent = item.seekable ? item.album || '' : (item.bitrate ? `${item.bitrate} kbit/s` : '');
+      }
       if (frame.isConnected) {
         const src = coverSource(item);
         if (cover.getAttribute('src') !== src) cover.src = src;
@@ -99,11 +105,12 @@ export function nowPlayingScreen({ shell, api, player }) {
       cover.hidden = words.open();
     }
     seek.disabled = !player.duration;
-    // A station has no place to seek to and no time to count.
-    const live = Boolean(item) && !item.seekable;
-    seek.hidden = live;
-    elapsed.hidden = live;
-    seekBox.classList.toggle('live', live);
+    // A station has no place to seek to and no time to count; nor has an
+    // entry that is not available.
+    const noSeek = Boolean(item) && !item.seekable;
+    seek.hidden = noSeek;
+    elapsed.hidden = noSeek;
+    seekBox.classList.toggle('live', isLive(item));
     drawLiveTitle();
     next.disabled = !player.hasNext;
     previous.disabled = !item;

@@ -7,6 +7,7 @@ import { grip, enableDrag } from '../reorder.js';
 import { thumb } from '../rows.js';
 
 function describe(item) {
+  if (item.available === false) return 'Not available';
   if (!item.seekable) return item.bitrate ? `Radio · ${item.bitrate} kbit/s` : 'Radio';
   const parts = [[item.artist, item.album].filter(Boolean).join(' · ')];
   if (item.duration > 0) parts.push(formatTime(item.duration));
