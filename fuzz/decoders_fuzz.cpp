@@ -4,12 +4,12 @@
 // Each input is decoded from its start and again from a time.
 #include <stddef.h>
 #include <stdint.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <memory>
 #include <vector>
 
+#include "memory_file.h"
 #include "web/cgi/songs/audio_format.h"
 #include "web/cgi/songs/flac_decoder.h"
 #include "web/cgi/songs/libav_decoder.h"
@@ -38,15 +38,9 @@ void DecodeSome(AudioDecoder& decoder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  int fd = memfd_create("song", MFD_CLOEXEC);
+  int fd = MemoryFile(data, size);
   if (fd < 0) return 0;
-  size_t done = 0;
-  while (done < size) {
-    ssize_t wrote = write(fd, data + done, size - done);
-    if (wrote <= 0) break;
-    done += static_cast<size_t>(wrote);
-  }
-  AudioFormat format = done == size ? tunora_web::SniffAudioFormat(fd) : AudioFormat::kUnknown;
+  AudioFormat format = tunora_web::SniffAudioFormat(fd);
   if (format != AudioFormat::kUnknown) {
     if (std::unique_ptr<AudioDecoder> decoder = Open(fd, format)) {
       DecodeSome(*decoder);
