@@ -6,5 +6,6 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$top"
 build=${TUNORA_WEB_BUILD_DIR:-build/release}
 [ -d "$build" ] || { echo "46-web-stop: no build tree at $build: run after the native build" >&2; exit 1; }
-bash tests/web/ctrl_c_stops_all.sh "$build" native
-if [ -d build/ppc ]; then bash tests/web/ctrl_c_stops_all.sh "$build" powerpc; fi
+bash tests/web/ctrl_c_stops_all.sh "$build" native idle
+bash tests/web/ctrl_c_stops_all.sh "$build" native walk
+if [ -d build/ppc ]; then bash tests/web/ctrl_c_stops_all.sh "$build" powerpc walk; fi

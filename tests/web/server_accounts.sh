@@ -39,6 +39,13 @@ if [ "$really_root" = 1 ]; then
     shell=$(getent passwd "$account" | cut -d: -f7)
     [ "$shell" = /usr/sbin/nologin ] || fail "$account has the shell $shell"
   done
+  # The radio's passwords: icecast2's config its account's alone, each
+  # feed's the feeds' account's.
+  for config in "$TUNORA_WEB_RADIO_CONFIG" "$(dirname "$TUNORA_WEB_RADIO_CONFIG")"/feed-*.xml; do
+    case "$config" in */icecast.xml) want=tunora-radio ;; *) want=tunora-feed ;; esac
+    [ "$(stat -c '%U %a' "$config")" = "$want 600" ] ||
+      fail "$(basename "$config") is $(stat -c '%U %a' "$config"), not $want's at 0600"
+  done
 else
   echo "server-accounts: not really root (a user namespace): the accounts are not checked"
 fi
