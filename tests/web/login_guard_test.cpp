@@ -1,7 +1,9 @@
 // What the login does against guessing and against sessions without end:
 // one answer, at one time, for every failed login; throttles per account
 // and address and per address; at most 32 sessions per user.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,6 +160,22 @@ TEST_F(LoginGuard, APlantedThrottleFileIsNeverFollowed) {
   std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "keep");
   std::filesystem::remove(link);
+}
+
+// A program that holds the throttle's file and does not let go (stopped,
+// stuck) costs the logins a bounded wait and a refusal, never an answer that
+// does not come.
+TEST_F(LoginGuard, AHeldThrottleFileRefusesLoginsInsteadOfHangingThem) {
+  int held = open((StateFolder() + "/login-throttle").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  CgiRequest login = Login("alice", "alice-secret", "10.4.0.3");
+  login.patience = std::chrono::seconds(20);
+  CgiAnswer answer = Run("login.cgi", login);
+  close(held);
+  EXPECT_EQ(answer.status, 503) << answer.body;
+  EXPECT_TRUE(answer.HeadersNamed("Set-Cookie").empty());
+  EXPECT_EQ(Run("login.cgi", Login("alice", "alice-secret", "10.4.0.3")).status, 200);
 }
 
 // What another local account leaves in the shared /tmp, where the throttle

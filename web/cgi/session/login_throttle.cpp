@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "host/plain_file.h"
 #include "web/cgi/frame/http_error.h"
@@ -29,6 +31,8 @@ constexpr size_t kMaxEntries = 4096;
 constexpr size_t kKeyNameBytes = 256;
 constexpr size_t kKeyAddressBytes = 64;
 constexpr size_t kMaxFileBytes = kMaxEntries * 1024;
+// How long a program waits for the file's lock.
+constexpr std::chrono::milliseconds kLockPatience{3000};
 
 struct Entry {
   long failures = 0;
@@ -90,10 +94,18 @@ class StateFile {
   }
 
  private:
+  // Every holder keeps the lock for a read or a rewrite of a small file: a
+  // holder that keeps it longer (stopped, stuck) costs a bounded wait and a
+  // refusal, never a login that does not return.
   bool Lock() {
+    auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+    auto pause = std::chrono::microseconds(200);
     for (;;) {
-      if (flock(file_.fd(), use_ == kRead ? LOCK_SH : LOCK_EX) == 0) return true;
-      if (errno != EINTR) return false;
+      if (flock(file_.fd(), (use_ == kRead ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) return true;
+      if (errno != EWOULDBLOCK && errno != EINTR) return false;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(pause);
+      pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(5));
     }
   }
   [[noreturn]] void Refuse() {
