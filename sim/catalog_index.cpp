@@ -165,22 +165,22 @@ std::vector<int64_t> AllRowids(const Database& db) {
 }
 
 // The groups a song counts in: their field names, and the values of one
-// song in the same order (the last, "library", counts every song).
+// song in the same order (the last, "library", counts every song), then
+// its arrival and its library.
 const char* const kGroupFields[] = {"album",      "artist",      "composer",     "genre",
                                     "folder",     "title_start", "album_artist", "artist_album",
                                     "year_album", "genre_album", "library"};
 const char kGroupValues[] =
     "SELECT album, album_by, composer, genre, folder, substr(title, 1, 3), album || char(31) || album_by, "
     "album_by || char(31) || album, printf('%04d', year) || char(31) || album || char(31) || album_by, "
-    "genre || char(31) || album || char(31) || album_by, '', added FROM songs WHERE rowid = ?";
+    "genre || char(31) || album || char(31) || album_by, '', added, library FROM songs WHERE rowid = ?";
 constexpr int kGroupCount = sizeof kGroupFields / sizeof kGroupFields[0];
 
 // Adds (step 1) or takes (step -1) the song with rowid to or from its groups.
 void CountInGroups(const Database& db, int64_t rowid, int step) {
   Statement song(db, kGroupValues);
   if (!song.Bind(1, rowid).Step()) throw DatabaseError("database: no song to count");
-  Statement library(db, "SELECT library FROM songs WHERE rowid = ?");
-  library.Bind(1, rowid).Step();
+  std::string library = song.Text(kGroupCount + 1);
   Statement add(
       db,
       "INSERT INTO song_groups VALUES(?1, ?2, ?3, 1, ?4) ON CONFLICT(field, value, library) DO UPDATE "
@@ -194,7 +194,7 @@ void CountInGroups(const Database& db, int64_t rowid, int step) {
   for (int field = 0; field < kGroupCount; ++field) {
     for (Statement* statement :
          step > 0 ? std::vector<Statement*>{&add} : std::vector<Statement*>{&take, &drop}) {
-      statement->Bind(1, std::string(kGroupFields[field])).Bind(2, song.Text(field)).Bind(3, library.Text(0));
+      statement->Bind(1, std::string(kGroupFields[field])).Bind(2, song.Text(field)).Bind(3, library);
       if (statement == &add) statement->Bind(4, song.Int(kGroupCount));
       statement->Step();
       statement->Reset();
