@@ -142,15 +142,19 @@ std::vector<SongSpec> ListSongs(const std::string& owner) {
   return songs;
 }
 
-std::vector<ScannedFile> ListScannedFiles(const std::string& owner) {
+void ForEachScannedFile(const std::string& owner, const std::function<void(const ScannedFile&)>& visit) {
   Database db(true);
   Statement query(db,
                   "SELECT id, rel_path, file_size, mtime_ns FROM songs WHERE library = ? AND rel_path <> '' "
                   "ORDER BY rel_path");
   query.Bind(1, owner);
-  std::vector<ScannedFile> files;
   while (query.Step())
-    files.push_back({static_cast<uint32_t>(query.Int(0)), query.Text(1), query.Int(2), query.Int(3)});
+    visit({static_cast<uint32_t>(query.Int(0)), query.Text(1), query.Int(2), query.Int(3)});
+}
+
+std::vector<ScannedFile> ListScannedFiles(const std::string& owner) {
+  std::vector<ScannedFile> files;
+  ForEachScannedFile(owner, [&files](const ScannedFile& file) { files.push_back(file); });
   return files;
 }
 

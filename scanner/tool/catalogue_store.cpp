@@ -5,36 +5,39 @@
 namespace tunora_scanner {
 namespace {
 
-// Paths removed in one call: a bound on one statement's size.
+// Paths removed in one call: a bound on one transaction's size.
 constexpr size_t kRemoveChunk = 500;
-
-bool ByPath(const tunora_sim::ScannedFile& a, const tunora_sim::ScannedFile& b) {
-  return a.relativePath < b.relativePath;
-}
 
 }  // namespace
 
 CatalogueStore::CatalogueStore(std::string musicFolder) : musicFolder_(std::move(musicFolder)) {}
 
 void CatalogueStore::Begin() {
-  known_ = tunora_sim::ListScannedFiles("");
-  std::sort(known_.begin(), known_.end(), ByPath);
-  seen_.assign(known_.size(), false);
+  paths_.clear();
+  known_.clear();
+  tunora_sim::ForEachScannedFile("", [this](const tunora_sim::ScannedFile& file) {
+    known_.push_back({static_cast<uint32_t>(paths_.size()), static_cast<uint32_t>(file.relativePath.size()),
+                      file.id, false, file.fileSize, file.mtimeNs});
+    paths_ += file.relativePath;
+  });
+  // The database lists them by path already; a sort is cheap insurance.
+  auto byPath = [this](const KnownFile& a, const KnownFile& b) { return PathOf(a) < PathOf(b); };
+  if (!std::is_sorted(known_.begin(), known_.end(), byPath)) std::sort(known_.begin(), known_.end(), byPath);
   seenCount_ = newCount_ = 0;
   batch_.clear();
 }
 
-size_t CatalogueStore::Slot(const std::string& path) const {
-  tunora_sim::ScannedFile wanted;
-  wanted.relativePath = path;
-  auto found = std::lower_bound(known_.begin(), known_.end(), wanted, ByPath);
-  if (found == known_.end() || found->relativePath != path) return known_.size();
+size_t CatalogueStore::Slot(std::string_view path) const {
+  auto found = std::lower_bound(
+      known_.begin(), known_.end(), path,
+      [this](const KnownFile& file, std::string_view wanted) { return PathOf(file) < wanted; });
+  if (found == known_.end() || PathOf(*found) != path) return known_.size();
   return static_cast<size_t>(found - known_.begin());
 }
 
 void CatalogueStore::Seen(size_t slot) {
-  if (slot >= known_.size() || seen_[slot]) return;
-  seen_[slot] = true;
+  if (slot >= known_.size() || known_[slot].seen) return;
+  known_[slot].seen = true;
   ++seenCount_;
 }
 
@@ -42,7 +45,7 @@ std::optional<SongStore::Known> CatalogueStore::Find(const std::string& path) {
   size_t slot = Slot(path);
   if (slot == known_.size()) return std::nullopt;
   // The database keeps no inode: size and time decide.
-  return Known{known_[slot].id, FileStamp{known_[slot].fileSize, known_[slot].mtimeNs, 0}};
+  return Known{known_[slot].id, FileStamp{known_[slot].size, known_[slot].mtimeNs, 0}};
 }
 
 void CatalogueStore::Put(const ScannedSong& song) {
@@ -73,7 +76,7 @@ uint32_t CatalogueStore::Sweep() {
   uint32_t removed = 0;
   std::vector<std::string> gone;
   for (size_t slot = 0; slot <= known_.size(); ++slot) {
-    if (slot < known_.size() && !seen_[slot]) gone.push_back(known_[slot].relativePath);
+    if (slot < known_.size() && !known_[slot].seen) gone.emplace_back(PathOf(known_[slot]));
     if (gone.size() == kRemoveChunk || (slot == known_.size() && !gone.empty())) {
       removed += tunora_sim::RemoveScannedSongs("", gone);
       gone.clear();

@@ -6,6 +6,7 @@
 #include <tunora_sim/admin.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scanner/song_store.h"
@@ -27,15 +28,25 @@ class CatalogueStore : public SongStore {
   uint32_t Count() override;
 
  private:
+  // What the database held of a file when the session began; its path is
+  // paths_.substr(at, length). Some 30 bytes and the path a file: the one
+  // list the scan keeps besides a batch.
+  struct KnownFile {
+    uint32_t at, length, id;
+    bool seen;
+    int64_t size, mtimeNs;
+  };
+
+  std::string_view PathOf(const KnownFile& file) const {
+    return std::string_view(paths_).substr(file.at, file.length);
+  }
   // Where path stands among known_, or known_.size().
-  size_t Slot(const std::string& path) const;
+  size_t Slot(std::string_view path) const;
   void Seen(size_t slot);
 
   std::string musicFolder_;
-  // What the database held when the session began, by path; the one list
-  // the scan keeps in memory besides a batch.
-  std::vector<tunora_sim::ScannedFile> known_;
-  std::vector<bool> seen_;
+  std::string paths_;
+  std::vector<KnownFile> known_;  // by path
   uint32_t seenCount_ = 0, newCount_ = 0;
   std::vector<tunora_sim::SongSpec> batch_;
 };

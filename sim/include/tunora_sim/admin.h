@@ -13,6 +13,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -93,6 +94,9 @@ struct ScannedFile {
 // time as last stored, in one query: an incremental scan reads the files
 // whose size or time differ and leaves the others alone. By relativePath.
 std::vector<ScannedFile> ListScannedFiles(const std::string& owner);
+// The same one file at a time, for a scan that keeps less than the whole
+// list; visit must not call back into this interface.
+void ForEachScannedFile(const std::string& owner, const std::function<void(const ScannedFile&)>& visit);
 std::optional<ScannedFile> FindScannedFile(const std::string& owner, const std::string& relativePath);
 
 struct ScanWrite {
