@@ -169,7 +169,7 @@ class Walker {
     song.relativePath = path;
     song.SetStamp(StampOf(before));
     std::string why;
-    bool read = ReadTags(fd, song, why);
+    bool read = options_.readTags ? options_.readTags(fd, song, why) : ReadTags(fd, song, why);
     struct stat after;
     bool steady = fstat(fd, &after) == 0 && StampOf(after) == song.stamp();
     close(fd);

@@ -29,6 +29,8 @@ struct ScanOptions {
   std::function<void(const std::string&)> log;  // one line a skipped file or folder
   // The songs found so far, every kBatchSize of them.
   std::function<void(uint32_t files)> onProgress;
+  // Reads a file's tags (ReadTags when unset); a test puts its own around it.
+  std::function<bool(int fd, ScannedSong& song, std::string& why)> readTags;
   // Each folder the walk enters, open as fd (path "" for the music folder).
   std::function<void(int fd, const std::string& path)> onFolder;
 };

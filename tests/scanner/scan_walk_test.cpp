@@ -12,6 +12,7 @@
 #include "music_folder.h"
 #include "sandbox.h"
 #include "scanner/scan.h"
+#include "scanner/tag_reader.h"
 
 namespace tunora_test {
 namespace {
@@ -171,6 +172,41 @@ TEST_F(ScanWalk, ManyFilesInOneFolderAndFortyFoldersDeep) {
   ASSERT_EQ(store_.songs.count(deepPath), 1u);
   EXPECT_EQ(store_.At(deepPath).album, "d39");
   EXPECT_GT(store_.flushes, 10000u / tunora_scanner::kBatchSize);
+}
+
+TEST_F(ScanWalk, AFileThatChangesWhileItIsReadIsReadAgainNextTime) {
+  const std::string path = "Opus/song.opus";
+  Run();
+  uint32_t id = store_.songs.at(path).id;
+  ASSERT_TRUE(Shell("touch -d '2020-01-01 00:00:01' " + Quoted(music_ + "/" + path)));
+
+  // A writer appends to the file while the scan reads its tags.
+  int fd = open(music_.c_str(), O_RDONLY | O_DIRECTORY);
+  tunora_scanner::ScanOptions options;
+  options.log = [this](const std::string& line) { log_ += line + "\n"; };
+  options.readTags = [this, &path](int songFd, tunora_scanner::ScannedSong& song, std::string& why) {
+    bool read = tunora_scanner::ReadTags(songFd, song, why);
+    if (song.relativePath == path) {
+      EXPECT_TRUE(Shell("printf x >> " + Quoted(music_ + "/" + path)));
+    }
+    return read;
+  };
+  ScanSummary during = tunora_scanner::Scan(fd, store_, options);
+  close(fd);
+  EXPECT_EQ(during.updated, 0u);
+  EXPECT_EQ(during.skipped, 1u);
+  EXPECT_EQ(during.removed, 0u);
+  EXPECT_NE(log_.find(path + ": changed while it was read"), std::string::npos) << log_;
+  // The record of before stays, and its stamp is not the file's.
+  ASSERT_EQ(store_.songs.count(path), 1u);
+  struct stat now;
+  ASSERT_EQ(stat((music_ + "/" + path).c_str(), &now), 0);
+  EXPECT_NE(store_.At(path).fileSize, now.st_size);
+
+  ScanSummary next = Run();
+  EXPECT_EQ(next.updated, 1u);
+  EXPECT_EQ(store_.At(path).fileSize, now.st_size);
+  EXPECT_EQ(store_.songs.at(path).id, id);
 }
 
 TEST_F(ScanWalk, AStoppedScanRemovesNothing) {
