@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "in_process_state.h"
+#include "web/cgi/frame/http_error.h"
 #include "web/cgi/listening/listening_store.h"
 
 namespace tunora_test {
@@ -197,6 +198,52 @@ TEST_F(ListeningPrograms, TheStoreIsTheCgiAccountsAloneAndNeverALink) {
   EXPECT_EQ(Get("listening.cgi", "list=favourites", CookieOf("alice")).status, 503) << "readable by others";
   chmod(StoreFile().c_str(), 0600);
   EXPECT_EQ(ListOf("alice", "list=favourites")["total"].asInt(), 1);
+}
+
+// A process keeps its connection: what other programs write must still be
+// seen, a replaced or loosened file must not be served from the kept one,
+// and a write inside a shared read must not fail once another wrote.
+TEST_F(ListeningPrograms, TheKeptConnectionSeesOtherWritersAndAReplacedFile) {
+  {
+    ListeningStore store = ListeningStore::Open();
+    EXPECT_FALSE(store.Of("alice", ItemKind::kSong, "2").starred);
+  }
+  Change("alice", "id=2&star=1");
+  Change("alice", "id=2&rating=3");
+  {
+    ListeningStore store = ListeningStore::Open();
+    tunora_web::Listening now = store.Of("alice", ItemKind::kSong, "2");
+    EXPECT_TRUE(now.starred) << "another program's star";
+    EXPECT_EQ(now.rating, 3);
+
+    ListeningStore::Reading reading(store);
+    EXPECT_EQ(store.Of("alice", ItemKind::kSong, "1").plays, 0);
+    Change("alice", "id=1&scrobble=played");
+    store.Star("alice", ItemKind::kSong, "1", 1000);
+    store.SetNowPlaying("alice", "1", "Amperfy", time(nullptr));
+  }
+  {
+    ListeningStore store = ListeningStore::Open();
+    tunora_web::Listening one = store.Of("alice", ItemKind::kSong, "1");
+    EXPECT_TRUE(one.starred);
+    EXPECT_EQ(one.plays, 1) << "the other program's play, after the read ended";
+  }
+
+  for (const char* suffix : {"", "-wal", "-shm"}) unlink((StoreFile() + suffix).c_str());
+  EXPECT_FALSE(ListeningStore::Open().Of("alice", ItemKind::kSong, "2").starred) << "a new file";
+  ListeningStore::Open().Star("alice", ItemKind::kSong, "2", 1000);
+  EXPECT_EQ(Change("alice", "id=2&rating=1")["starred"].asBool(), true) << "the programs see the same file";
+
+  chmod(StoreFile().c_str(), 0640);
+  EXPECT_THROW(ListeningStore::Open(), tunora_web::HttpError) << "readable by others";
+  chmod(StoreFile().c_str(), 0600);
+  std::string kept = StoreFile() + ".kept";
+  ASSERT_EQ(rename(StoreFile().c_str(), kept.c_str()), 0);
+  std::filesystem::create_symlink(kept, StoreFile());
+  EXPECT_THROW(ListeningStore::Open(), tunora_web::HttpError) << "a link";
+  unlink(StoreFile().c_str());
+  ASSERT_EQ(rename(kept.c_str(), StoreFile().c_str()), 0);
+  EXPECT_TRUE(ListeningStore::Open().Of("alice", ItemKind::kSong, "2").starred);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <unordered_map>
+
 #include "web/cgi/accounts/state_files.h"
 #include "web/cgi/frame/http_error.h"
 #include "web/cgi/frame/log.h"
@@ -41,13 +43,89 @@ PRAGMA user_version = 1;
   throw HttpError(503, "Favourites and plays cannot be used just now; please try again later.");
 }
 
-// One prepared statement, its values bound in order, finalized with the object.
+void Execute(sqlite3* db, const char* sql) {
+  char* message = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = message != nullptr ? message : sqlite3_errmsg(db);
+    sqlite3_free(message);
+    Unusable(text);
+  }
+}
+
+}  // namespace
+
+// One connection with its statements, prepared on first use and kept
+// (the store's statements are a fixed few).
+class KeptListeningDatabase {
+ public:
+  KeptListeningDatabase(sqlite3* db, const struct stat& file) : db_(db), file_(file), owner_(getpid()) {}
+  ~KeptListeningDatabase() {
+    for (auto& kept : statements_) sqlite3_finalize(kept.second);
+    sqlite3_close(db_);
+  }
+  KeptListeningDatabase(const KeptListeningDatabase&) = delete;
+  KeptListeningDatabase& operator=(const KeptListeningDatabase&) = delete;
+
+  sqlite3* db() const { return db_; }
+  sqlite3_stmt* Prepared(const std::string& sql) {
+    sqlite3_stmt*& statement = statements_[sql];
+    if (statement == nullptr && sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT,
+                                                   &statement, nullptr) != SQLITE_OK) {
+      statements_.erase(sql);
+      Unusable(sqlite3_errmsg(db_));
+    }
+    return statement;
+  }
+  // Still the file of the state folder this process opened. The
+  // connection holds the file open, so its inode number is not reused.
+  bool Serves(int folder) const {
+    struct stat now;
+    return owner_ == getpid() && fstatat(folder, kStoreFile, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(now.st_mode) && now.st_dev == file_.st_dev && now.st_ino == file_.st_ino &&
+           now.st_uid == geteuid() && (now.st_mode & 077) == 0;
+  }
+  // A transaction a failed request left open ends before the next one.
+  void Settle() {
+    if (readers_ == 0 && !sqlite3_get_autocommit(db_))
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  void BeginReading() {
+    if (readers_++ == 0 && sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      readers_ = 0;
+      Unusable(sqlite3_errmsg(db_));
+    }
+  }
+  void EndReading() {
+    if (readers_ > 0 && --readers_ == 0 && !sqlite3_get_autocommit(db_))
+      sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  // A write ends a shared read first: SQLite cannot turn a read into a
+  // write once another program has written, and the reads after it go on
+  // one statement at a time.
+  void BeforeWriting() {
+    if (readers_ > 0 && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  }
+
+ private:
+  sqlite3* db_;
+  struct stat file_;
+  pid_t owner_;
+  int readers_ = 0;
+  std::unordered_map<std::string, sqlite3_stmt*> statements_;
+};
+
+namespace {
+
+// One kept statement, its values bound in order; reset for its next use
+// when the object ends.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) Fail();
+  Statement(KeptListeningDatabase& kept, const std::string& sql)
+      : db_(kept.db()), statement_(kept.Prepared(sql)) {}
+  ~Statement() {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
   }
-  ~Statement() { sqlite3_finalize(statement_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -75,6 +153,7 @@ class Statement {
     }
   }
   int64_t Number(int column) const { return sqlite3_column_int64(statement_, column); }
+  bool IsNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
   std::string Text(int column) const {
     const unsigned char* text = sqlite3_column_text(statement_, column);
     return text == nullptr ? ""
@@ -86,18 +165,9 @@ class Statement {
   [[noreturn]] void Fail() { Unusable(sqlite3_errmsg(db_)); }
 
   sqlite3* db_;
-  sqlite3_stmt* statement_ = nullptr;
+  sqlite3_stmt* statement_;
   int bound_ = 0;
 };
-
-void Execute(sqlite3* db, const char* sql) {
-  char* message = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-    std::string text = message != nullptr ? message : sqlite3_errmsg(db);
-    sqlite3_free(message);
-    Unusable(text);
-  }
-}
 
 void CheckItem(const std::string& item) {
   if (item.empty() || item.size() > kMaxItemBytes) throw HttpError(400, "That id is no item.");
@@ -117,12 +187,9 @@ int64_t Bounded(int64_t value, int64_t low, int64_t high) {
 // The store's file, checked as every state file is, then opened by SQLite
 // by its name in the same folder (only the CGI account can change what the
 // name stands for); the file SQLite opened must be the one checked.
-sqlite3* OpenDatabase() {
-  int folder = StateFolder();
-  if (folder < 0) Unusable("no usable state folder");
+sqlite3* OpenDatabase(int folder, struct stat& checked) {
   int fd = OpenStateFile(folder, kStoreFile, O_RDWR | O_CREAT);
   if (fd < 0) Unusable("its file is a link, another account's, or open to others");
-  struct stat checked;
   fstat(fd, &checked);
   std::string path = StateFolderPath() + "/" + kStoreFile;
   sqlite3* db = nullptr;
@@ -141,39 +208,51 @@ sqlite3* OpenDatabase() {
   return db;
 }
 
-void PrepareSchema(sqlite3* db) {
+void PrepareSchema(KeptListeningDatabase& kept) {
   {
-    Statement version(db, "PRAGMA user_version");
+    Statement version(kept, "PRAGMA user_version");
     if (version.Step() && version.Number(0) == kSchemaVersion) return;
   }
   // Readers and writers of other programs go on while one writes.
-  Execute(db, "PRAGMA journal_mode = WAL");
-  Execute(db, "BEGIN IMMEDIATE");
-  Execute(db, kSchema);
-  Execute(db, "COMMIT");
+  Execute(kept.db(), "PRAGMA journal_mode = WAL");
+  Execute(kept.db(), "BEGIN IMMEDIATE");
+  Execute(kept.db(), kSchema);
+  Execute(kept.db(), "COMMIT");
 }
 
 }  // namespace
 
 ListeningStore ListeningStore::Open() {
-  sqlite3* db = OpenDatabase();
-  try {
-    Execute(db, "PRAGMA synchronous = NORMAL");
-    PrepareSchema(db);
-  } catch (...) {
-    sqlite3_close(db);
-    throw;
+  static std::shared_ptr<KeptListeningDatabase> kept;
+  int folder = StateFolder();
+  if (folder < 0) Unusable("no usable state folder");
+  if (kept && kept->Serves(folder)) {
+    kept->Settle();
+    return ListeningStore(kept);
   }
-  return ListeningStore(db);
+  // Closed before the new one opens: SQLite removes a connection's journal
+  // files by name when it closes, and the names now are the new file's.
+  kept.reset();
+  struct stat file;
+  sqlite3* db = OpenDatabase(folder, file);
+  auto fresh = std::make_shared<KeptListeningDatabase>(db, file);
+  Execute(db, "PRAGMA synchronous = NORMAL");
+  PrepareSchema(*fresh);
+  kept = fresh;
+  return ListeningStore(std::move(fresh));
 }
 
-ListeningStore::ListeningStore(sqlite3* db) : db_(db) {}
-ListeningStore::ListeningStore(ListeningStore&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
-ListeningStore::~ListeningStore() { sqlite3_close(db_); }
+ListeningStore::ListeningStore(std::shared_ptr<KeptListeningDatabase> kept) : kept_(std::move(kept)) {}
+ListeningStore::ListeningStore(ListeningStore&& other) noexcept = default;
+ListeningStore::~ListeningStore() = default;
+
+ListeningStore::Reading::Reading(const ListeningStore& store) : kept_(store.kept_) { kept_->BeginReading(); }
+ListeningStore::Reading::~Reading() { kept_->EndReading(); }
 
 void ListeningStore::Star(const std::string& user, ItemKind kind, const std::string& item, int64_t now) {
   CheckItem(item);
-  Statement(db_, "INSERT INTO stars(user, kind, item, at) VALUES(?, ?, ?, ?) ON CONFLICT DO NOTHING")
+  kept_->BeforeWriting();
+  Statement(*kept_, "INSERT INTO stars(user, kind, item, at) VALUES(?, ?, ?, ?) ON CONFLICT DO NOTHING")
       .Bind(user)
       .Bind(kind)
       .Bind(item)
@@ -183,7 +262,8 @@ void ListeningStore::Star(const std::string& user, ItemKind kind, const std::str
 
 void ListeningStore::Unstar(const std::string& user, ItemKind kind, const std::string& item) {
   CheckItem(item);
-  Statement(db_, "DELETE FROM stars WHERE user = ? AND kind = ? AND item = ?")
+  kept_->BeforeWriting();
+  Statement(*kept_, "DELETE FROM stars WHERE user = ? AND kind = ? AND item = ?")
       .Bind(user)
       .Bind(kind)
       .Bind(item)
@@ -192,17 +272,18 @@ void ListeningStore::Unstar(const std::string& user, ItemKind kind, const std::s
 
 void ListeningStore::Rate(const std::string& user, ItemKind kind, const std::string& item, int rating) {
   CheckItem(item);
+  kept_->BeforeWriting();
   if (rating < 0 || rating > kMaxRating)
     throw HttpError(400, "A rating is 0 (none) to " + std::to_string(kMaxRating) + ".");
   if (rating == 0) {
-    Statement(db_, "DELETE FROM ratings WHERE user = ? AND kind = ? AND item = ?")
+    Statement(*kept_, "DELETE FROM ratings WHERE user = ? AND kind = ? AND item = ?")
         .Bind(user)
         .Bind(kind)
         .Bind(item)
         .Run();
     return;
   }
-  Statement(db_,
+  Statement(*kept_,
             "INSERT INTO ratings(user, kind, item, rating) VALUES(?, ?, ?, ?) "
             "ON CONFLICT DO UPDATE SET rating = excluded.rating")
       .Bind(user)
@@ -215,7 +296,8 @@ void ListeningStore::Rate(const std::string& user, ItemKind kind, const std::str
 void ListeningStore::CountPlay(const std::string& user, const std::string& song, const std::string& album,
                                const std::string& artist, int64_t at) {
   CheckItem(song);
-  Statement(db_,
+  kept_->BeforeWriting();
+  Statement(*kept_,
             "INSERT INTO plays(user, song, album, artist, count, last) VALUES(?, ?, ?, ?, 1, ?) "
             "ON CONFLICT DO UPDATE SET count = count + 1, last = MAX(last, excluded.last), "
             "album = excluded.album, artist = excluded.artist")
@@ -230,12 +312,13 @@ void ListeningStore::CountPlay(const std::string& user, const std::string& song,
 void ListeningStore::SetNowPlaying(const std::string& user, const std::string& song,
                                    const std::string& client, int64_t now) {
   CheckItem(song);
-  Execute(db_, "BEGIN IMMEDIATE");
+  kept_->BeforeWriting();
+  Execute(kept_->db(), "BEGIN IMMEDIATE");
   try {
     // What no one has marked for a while is over; a client name of any
     // length cannot grow the table beyond one row a client and user.
-    Statement(db_, "DELETE FROM now_playing WHERE since < ?").Bind(now - kNowPlayingSeconds).Run();
-    Statement(db_,
+    Statement(*kept_, "DELETE FROM now_playing WHERE since < ?").Bind(now - kNowPlayingSeconds).Run();
+    Statement(*kept_,
               "INSERT INTO now_playing(user, client, song, since) VALUES(?, ?, ?, ?) "
               "ON CONFLICT DO UPDATE SET song = excluded.song, since = excluded.since")
         .Bind(user)
@@ -243,9 +326,9 @@ void ListeningStore::SetNowPlaying(const std::string& user, const std::string& s
         .Bind(song)
         .Bind(now)
         .Run();
-    Execute(db_, "COMMIT");
+    Execute(kept_->db(), "COMMIT");
   } catch (...) {
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_exec(kept_->db(), "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
 }
@@ -253,30 +336,28 @@ void ListeningStore::SetNowPlaying(const std::string& user, const std::string& s
 Listening ListeningStore::Of(const std::string& user, ItemKind kind, const std::string& item) const {
   Listening listening;
   listening.item = item;
-  Statement star(db_, "SELECT at FROM stars WHERE user = ? AND kind = ? AND item = ?");
-  if (star.Bind(user).Bind(kind).Bind(item).Step()) {
-    listening.starred = true;
-    listening.starredAt = star.Number(0);
-  }
-  Statement rating(db_, "SELECT rating FROM ratings WHERE user = ? AND kind = ? AND item = ?");
-  if (rating.Bind(user).Bind(kind).Bind(item).Step()) listening.rating = static_cast<int>(rating.Number(0));
-  if (kind == ItemKind::kSong) {
-    Statement plays(db_, "SELECT count, last FROM plays WHERE user = ? AND song = ?");
-    if (plays.Bind(user).Bind(item).Step()) {
-      listening.plays = plays.Number(0);
-      listening.lastPlayed = plays.Number(1);
-    }
-  }
+  // One statement an item: a page marks hundreds.
+  Statement marks(*kept_,
+                  "SELECT (SELECT at FROM stars WHERE user = ?1 AND kind = ?2 AND item = ?3), "
+                  "(SELECT rating FROM ratings WHERE user = ?1 AND kind = ?2 AND item = ?3), "
+                  "(SELECT count FROM plays WHERE ?2 = 0 AND user = ?1 AND song = ?3), "
+                  "(SELECT last FROM plays WHERE ?2 = 0 AND user = ?1 AND song = ?3)");
+  if (!marks.Bind(user).Bind(kind).Bind(item).Step()) return listening;
+  listening.starred = !marks.IsNull(0);
+  listening.starredAt = marks.Number(0);
+  listening.rating = static_cast<int>(marks.Number(1));
+  listening.plays = marks.Number(2);
+  listening.lastPlayed = marks.Number(3);
   return listening;
 }
 
 ListeningPage ListeningStore::Starred(const std::string& user, ItemKind kind, int64_t offset,
                                       int64_t limit) const {
   ListeningPage page;
-  Statement total(db_, "SELECT COUNT(*) FROM stars WHERE user = ? AND kind = ?");
+  Statement total(*kept_, "SELECT COUNT(*) FROM stars WHERE user = ? AND kind = ?");
   if (total.Bind(user).Bind(kind).Step()) page.total = total.Number(0);
   Statement rows(
-      db_,
+      *kept_,
       "SELECT s.item, s.at, IFNULL(r.rating, 0), IFNULL(p.count, 0), IFNULL(p.last, 0) FROM stars s "
       "LEFT JOIN ratings r ON r.user = s.user AND r.kind = s.kind AND r.item = s.item "
       "LEFT JOIN plays p ON s.kind = 0 AND p.user = s.user AND p.song = s.item "
@@ -298,7 +379,7 @@ ListeningPage ListeningStore::Starred(const std::string& user, ItemKind kind, in
 ListeningPage ListeningStore::SongPage(const char* order, const std::string& user, int64_t offset,
                                        int64_t limit) const {
   ListeningPage page;
-  Statement total(db_, "SELECT COUNT(*) FROM plays WHERE user = ?");
+  Statement total(*kept_, "SELECT COUNT(*) FROM plays WHERE user = ?");
   if (total.Bind(user).Step()) page.total = total.Number(0);
   std::string sql =
       "SELECT p.song, IFNULL(s.at, 0), IFNULL(r.rating, 0), p.count, p.last FROM plays p "
@@ -306,7 +387,7 @@ ListeningPage ListeningStore::SongPage(const char* order, const std::string& use
       "LEFT JOIN ratings r ON r.user = p.user AND r.kind = 0 AND r.item = p.song "
       "WHERE p.user = ? ORDER BY " +
       std::string(order) + " LIMIT ? OFFSET ?";
-  Statement rows(db_, sql.c_str());
+  Statement rows(*kept_, sql.c_str());
   rows.Bind(user).Bind(Bounded(limit, 0, 1000000)).Bind(Bounded(offset, 0, INT64_MAX));
   while (rows.Step()) {
     Listening item;
@@ -333,14 +414,14 @@ AlbumPlaysPage ListeningStore::AlbumPage(const char* order, const std::string& u
                                          int64_t limit) const {
   AlbumPlaysPage page;
   Statement total(
-      db_,
+      *kept_,
       "SELECT COUNT(*) FROM (SELECT 1 FROM plays WHERE user = ? AND album <> '' GROUP BY album, artist)");
   if (total.Bind(user).Step()) page.total = total.Number(0);
   std::string sql =
       "SELECT album, artist, SUM(count) AS plays, MAX(last) AS latest FROM plays "
       "WHERE user = ? AND album <> '' GROUP BY album, artist ORDER BY " +
       std::string(order) + " LIMIT ? OFFSET ?";
-  Statement rows(db_, sql.c_str());
+  Statement rows(*kept_, sql.c_str());
   rows.Bind(user).Bind(Bounded(limit, 0, 1000000)).Bind(Bounded(offset, 0, INT64_MAX));
   while (rows.Step()) page.items.push_back({rows.Text(0), rows.Text(1), rows.Number(2), rows.Number(3)});
   return page;
@@ -356,7 +437,7 @@ AlbumPlaysPage ListeningStore::FrequentAlbums(const std::string& user, int64_t o
 
 std::vector<NowPlaying> ListeningStore::NowPlayingOf(const std::string& user, int64_t now) const {
   std::vector<NowPlaying> playing;
-  Statement rows(db_,
+  Statement rows(*kept_,
                  "SELECT song, client, since FROM now_playing WHERE user = ? AND since >= ? "
                  "ORDER BY since DESC, client");
   rows.Bind(user).Bind(now - kNowPlayingSeconds);

@@ -17,8 +17,6 @@
 #include <string>
 #include <vector>
 
-struct sqlite3;
-
 namespace tunora_web {
 
 enum class ItemKind { kSong = 0, kAlbum = 1, kArtist = 2 };
@@ -63,11 +61,16 @@ struct NowPlaying {
   int64_t since = 0;
 };
 
+class KeptListeningDatabase;
+
 class ListeningStore {
  public:
   // The store of the state folder. Throws HttpError 503 when it cannot be
   // used (no usable state folder, a file that is a link or another
-  // account's, a database that does not open).
+  // account's, a database that does not open). A process keeps its
+  // connection and prepared statements while the state folder's file is
+  // still the one it opened: a worker serves many requests, and opening
+  // and compiling cost more than most of its reads.
   static ListeningStore Open();
   ListeningStore(ListeningStore&& other) noexcept;
   ListeningStore(const ListeningStore&) = delete;
@@ -91,6 +94,22 @@ class ListeningStore {
   void SetNowPlaying(const std::string& user, const std::string& song, const std::string& client,
                      int64_t now);
 
+  // While a Reading lives, the store's reads see one snapshot and share one
+  // read transaction instead of taking the file's locks for each statement
+  // (a page of 500 albums asks 500 times). Nested ones share the outer one.
+  // End it before writing: a write inside it could not upgrade once
+  // another program has written.
+  class Reading {
+   public:
+    explicit Reading(const ListeningStore& store);
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+    ~Reading();
+
+   private:
+    std::shared_ptr<KeptListeningDatabase> kept_;
+  };
+
   // What the store holds for one item of user (item set, the rest zero when none).
   Listening Of(const std::string& user, ItemKind kind, const std::string& item) const;
   // Starred items of a kind, newest first.
@@ -106,11 +125,11 @@ class ListeningStore {
   std::vector<NowPlaying> NowPlayingOf(const std::string& user, int64_t now) const;
 
  private:
-  explicit ListeningStore(sqlite3* db);
+  explicit ListeningStore(std::shared_ptr<KeptListeningDatabase> kept);
   ListeningPage SongPage(const char* order, const std::string& user, int64_t offset, int64_t limit) const;
   AlbumPlaysPage AlbumPage(const char* order, const std::string& user, int64_t offset, int64_t limit) const;
 
-  sqlite3* db_;
+  std::shared_ptr<KeptListeningDatabase> kept_;
 };
 
 }  // namespace tunora_web

@@ -4,13 +4,19 @@
 
 namespace tunora_web {
 
-ListeningStore& ListeningMarks::store() {
+ListeningStore& ListeningMarks::opened() {
   if (!store_) store_.emplace(ListeningStore::Open());
   return *store_;
 }
 
+ListeningStore& ListeningMarks::store() {
+  reading_.reset();
+  return opened();
+}
+
 void ListeningMarks::Mark(RestNode& node, ItemKind kind, const std::string& item) {
-  Listening listening = store().Of(user_, kind, item);
+  if (!reading_) reading_.emplace(opened());
+  Listening listening = opened().Of(user_, kind, item);
   if (listening.starred) node.Set("starred", IsoTime(listening.starredAt));
   if (listening.rating > 0) node.Set("userRating", listening.rating);
   if (kind == ItemKind::kSong) {
