@@ -56,6 +56,11 @@ if [ -x "$dir/web/cgi/transcode_bench" ]; then
   echo "---- web transcoding (bench/web)"
   bash "$top/bench/web/transcode-bench.sh" "${web[@]}" --build-dir "$dir" --ppc-dir "$top/build/ppc"
 fi
+# Another user's REST calls while one user's phone streams 8 re-encodes.
+if [ -x "$dir/web/cgi/rest.cgi" ]; then
+  echo "---- web transcodes beside the REST API (bench/web)"
+  bash "$top/bench/web/transcode-load-bench.sh" "${web[@]}" --build-dir "$dir"
+fi
 # The same requests on the appliance's CPU under qemu-user beside native.
 if [ -x "$dir/web/cgi/session.cgi" ]; then
   echo "---- web on powerpc under qemu (bench/web)"

@@ -49,10 +49,10 @@ host = urllib.parse.urlparse(url)
 local = threading.local()
 
 
-def app_password():
+def app_password(name="alice"):
     users = json.loads(os.environ["TUNORA_DEMO_USERS"])
-    alice = next(u for u in users if u["user"] == "alice")
-    body = urllib.parse.urlencode({"user": "alice", "password": alice["password"]}).encode()
+    user = next(u for u in users if u["user"] == name)
+    body = urllib.parse.urlencode({"user": name, "password": user["password"]}).encode()
     with urllib.request.urlopen(urllib.request.Request(webui + "login.cgi", data=body, headers={"Origin": url})) as a:
         cookie = a.headers["Set-Cookie"].split(";")[0]
     made = urllib.request.Request(webui + "app_passwords.cgi", data=b"name=sync+bench",
