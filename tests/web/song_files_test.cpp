@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/id_list.h"
 #include "tunora_sim/admin.h"
 #include "web_appliance.h"
 
@@ -59,6 +60,18 @@ class SongFiles : public WebTest {
       song.fileSize = 1;
       plantedIds_.push_back(std::to_string(tunora_sim::AddSong(song)));
     }
+    // Songs in a subfolder, reached directly and through a folder link that
+    // stays inside the library.
+    std::filesystem::create_directories(shared + "/sub/deep");
+    std::ofstream(shared + "/sub/deep/song.mp3") << "a song below";
+    std::filesystem::create_directory_symlink(shared + "/sub", shared + "/inner");
+    for (const std::string& path : {shared + "/sub/deep/song.mp3", shared + "/inner/deep/song.mp3"}) {
+      tunora_sim::SongSpec song;
+      song.path = path;
+      song.title = "below";
+      song.fileSize = 12;
+      belowIds_.push_back(std::to_string(tunora_sim::AddSong(song)));
+    }
     tunora_sim::PlaylistSpec playlist;
     playlist.kind = "shared";
     playlist.name = "Planted";
@@ -77,10 +90,12 @@ class SongFiles : public WebTest {
   }
 
   static std::vector<std::string> plantedIds_;
+  static std::vector<std::string> belowIds_;
   static int playlist_;
 };
 
 std::vector<std::string> SongFiles::plantedIds_;
+std::vector<std::string> SongFiles::belowIds_;
 int SongFiles::playlist_ = 0;
 
 TEST_F(SongFiles, PlaylistEntriesThatAreNoSongOfTheUserNeverStream) {
@@ -136,6 +151,24 @@ TEST_F(SongFiles, KnownSongsWhoseFilesAreNotPlainFilesOfTheLibraryAreNotAvailabl
   // The real songs beside them still play.
   EXPECT_EQ(Stream("1", "bob").status, 200);
   EXPECT_EQ(Stream("PersonalLibrary_1", "alice").status, 200);
+}
+
+TEST_F(SongFiles, SongsBelowTheLibraryPlayDirectlyAndThroughALinkThatStaysInside) {
+  // One queue: each song's folder checked in the same program, beside ways
+  // out of the library.
+  ASSERT_EQ(belowIds_.size(), 2u);
+  std::vector<std::string> ids = {belowIds_[0], plantedIds_[1], belowIds_[1], plantedIds_[6], "1"};
+  CgiAnswer queued = Post("queue.cgi", "ids=" + FormEncode(tunora_host::JoinIdList(ids)), CookieOf("bob"));
+  ASSERT_EQ(queued.status, 200) << queued.body;
+  Json::Value items = ParseJson(queued.body)["items"];
+  ASSERT_EQ(items.size(), ids.size());
+  const bool available[] = {true, false, true, false, true};
+  for (Json::ArrayIndex i = 0; i < items.size(); ++i)
+    EXPECT_EQ(items[i]["available"].asBool(), available[i]) << "song " << ids[i];
+  EXPECT_EQ(items[0]["size"].asInt(), 12);
+  CgiAnswer streamed = Stream(belowIds_[1], "bob");
+  EXPECT_EQ(streamed.status, 200);
+  EXPECT_NE(streamed.body.find("a song below"), std::string::npos);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
+
 #include "host/plain_file.h"
 #include "platform/music_library.h"
 #include "tunora_iphone.h"
@@ -28,17 +30,96 @@ std::string RealPath(const char* path) {
   return resolved;
 }
 
-std::string LibraryFolder(const std::string& user, SongLibrary library) {
-  if (library == SongLibrary::kShared) return RealPath(kSharedMusicLink);
+// The library's folder as the library names it.
+std::string LibraryFolderPath(const std::string& user, SongLibrary library) {
+  if (library == SongLibrary::kShared) return kSharedMusicLink;
   char folder[4096] = {};
   if (!AudioFile::GetPersonalLibraryFolderPath(user.c_str(), folder, sizeof folder)) return "";
   folder[sizeof folder - 1] = '\0';
-  return RealPath(folder);
+  return folder;
 }
 
 bool Inside(const std::string& path, const std::string& folder) {
   return !folder.empty() && folder != "/" && path.size() > folder.size() + 1 &&
          path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A library's folder, open, with the resolved path that names it.
+class LibraryFolder {
+ public:
+  explicit LibraryFolder(const std::string& given);
+  LibraryFolder(const LibraryFolder&) = delete;
+  LibraryFolder& operator=(const LibraryFolder&) = delete;
+  ~LibraryFolder() {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  int fd() const { return fd_; }
+  const std::string& given() const { return given_; }
+  // "" when the folder cannot be used.
+  const std::string& real() const { return real_; }
+
+ private:
+  std::string given_;
+  std::string real_;
+  int fd_ = -1;
+};
+
+// A worker keeps each folder's resolved path and checks it on every use
+// by opening both names and finding one folder: two opens, not a readlink
+// for every part of every song's path.
+LibraryFolder::LibraryFolder(const std::string& given) : given_(given) {
+  static std::map<std::string, std::string> resolved;
+  if (given.empty()) return;
+  fd_ = open(given.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  struct stat folder;
+  if (fd_ < 0 || fstat(fd_, &folder) != 0) return;
+  auto names = [&folder](const std::string& path) {
+    int fd = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat named;
+    bool same = fd >= 0 && fstat(fd, &named) == 0 && SameFile(named, folder);
+    if (fd >= 0) close(fd);
+    return same;
+  };
+  auto kept = resolved.find(given);
+  if (kept != resolved.end() && names(kept->second)) {
+    real_ = kept->second;
+    return;
+  }
+  std::string real = RealPath(given.c_str());
+  if (real.empty() || real == "/" || !names(real)) return;
+  if (resolved.size() >= 64) resolved.clear();  // one a user's library at most
+  resolved[given] = real_ = real;
+}
+
+// The file below folder by the relative path rest, walked a part at a time
+// from the folder's descriptor with no link followed and no part "." or
+// "..": a file reached so lies in the folder. Fails (an empty file) for a
+// path this walk does not take, which the caller then checks the slow way.
+tunora_host::PlainFile OpenBelow(int folder, const std::string& rest) {
+  int at = dup(folder);
+  size_t start = 0;
+  while (at >= 0) {
+    size_t end = rest.find('/', start);
+    std::string part = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part.empty() || part == "." || part == "..") break;
+    if (end == std::string::npos) {
+      tunora_host::PlainFile file =
+          tunora_host::OpenPlainFile(at, part.c_str(), O_RDONLY, tunora_host::OwnerRule::Anyone());
+      close(at);
+      return file;
+    }
+    int next = openat(at, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    close(at);
+    at = next;
+    start = end + 1;
+  }
+  if (at >= 0) close(at);
+  return tunora_host::PlainFile();
 }
 
 bool SamePath(const _PLAYLIST_REC& a, const _PLAYLIST_REC& b) {
@@ -61,31 +142,38 @@ std::optional<SongLibrary> LibraryOfEntry(const std::string& user, const _PLAYLI
 }
 
 // The descriptor of the record's file once it passes every check, else -1.
-int OpenInside(const _PLAYLIST_REC& record, const std::string& folder, struct stat& status) {
-  if (folder.empty() || record.szPath[0] != '/' ||
+int OpenInside(const _PLAYLIST_REC& record, const LibraryFolder& folder, struct stat& status) {
+  if (folder.real().empty() || record.szPath[0] != '/' ||
       memchr(record.szPath, '\0', sizeof record.szPath) == nullptr)
     return -1;
-  // A plain file of one name, whoever's (a library holds its users' files),
-  // opened without following a link or waiting on a FIFO planted there.
-  tunora_host::PlainFile file =
-      tunora_host::OpenPlainFile(AT_FDCWD, record.szPath, O_RDONLY, tunora_host::OwnerRule::Anyone());
-  if (!file) return -1;
+  std::string path = record.szPath;
+  tunora_host::PlainFile file;
+  for (const std::string* name : {&folder.real(), &folder.given()}) {
+    if (!file && Inside(path, *name)) file = OpenBelow(folder.fd(), path.substr(name->size() + 1));
+  }
+  if (!file) {
+    // A plain file of one name, whoever's (a library holds its users'
+    // files), opened without following a link or waiting on a FIFO planted
+    // there.
+    file = tunora_host::OpenPlainFile(AT_FDCWD, record.szPath, O_RDONLY, tunora_host::OwnerRule::Anyone());
+    if (!file) return -1;
+    // The resolved path must name the file that is open, and lie in the
+    // folder; the single name keeps a hard link from bringing a file of
+    // another place inside it.
+    struct stat named;
+    std::string real = RealPath(record.szPath);
+    if (!Inside(real, folder.real()) || stat(real.c_str(), &named) != 0 || !SameFile(named, file.status()))
+      return -1;
+  }
   status = file.status();
-  struct stat named;
-  std::string real = RealPath(record.szPath);
-  // The resolved path must name the file that is open, and lie in the
-  // folder; the single name keeps a hard link from bringing a file of
-  // another place inside it.
-  bool good = Inside(real, folder) && stat(real.c_str(), &named) == 0 && named.st_dev == status.st_dev &&
-              named.st_ino == status.st_ino;
-  if (good) good = fcntl(file.fd(), F_SETFL, fcntl(file.fd(), F_GETFL) & ~O_NONBLOCK) == 0;
-  return good ? file.Release() : -1;
+  if (fcntl(file.fd(), F_SETFL, fcntl(file.fd(), F_GETFL) & ~O_NONBLOCK) != 0) return -1;
+  return file.Release();
 }
 
 std::optional<SongFile> OpenInLibrary(const std::string& user, SongLibrary library,
                                       const _PLAYLIST_REC& record) {
   struct stat status;
-  int fd = OpenInside(record, LibraryFolder(user, library), status);
+  int fd = OpenInside(record, LibraryFolder(LibraryFolderPath(user, library)), status);
   if (fd < 0) return std::nullopt;
   auto copy = std::make_unique<_PLAYLIST_REC>(record);
   copy->pNext = nullptr;
