@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "web/cgi/accounts/state_files.h"
@@ -17,7 +18,7 @@ namespace tunora_web {
 namespace {
 
 constexpr char kStoreFile[] = "listening.db";
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 // Writers wait for one another this long: each holds the file for
 // a few hundred microseconds.
 constexpr int kBusyMilliseconds = 3000;
@@ -35,7 +36,11 @@ CREATE INDEX IF NOT EXISTS plays_most ON plays(user, count DESC, last DESC, song
 CREATE INDEX IF NOT EXISTS plays_albums ON plays(user, album, artist);
 CREATE TABLE IF NOT EXISTS now_playing(user TEXT NOT NULL, client TEXT NOT NULL, song TEXT NOT NULL,
   since INTEGER NOT NULL, PRIMARY KEY(user, client)) WITHOUT ROWID;
-PRAGMA user_version = 1;
+CREATE TABLE IF NOT EXISTS play_queues(user TEXT PRIMARY KEY NOT NULL, current TEXT NOT NULL,
+  position INTEGER NOT NULL, changed INTEGER NOT NULL, changed_by TEXT NOT NULL) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS play_queue_songs(user TEXT NOT NULL, at INTEGER NOT NULL, song TEXT NOT NULL,
+  PRIMARY KEY(user, at)) WITHOUT ROWID;
+PRAGMA user_version = 2;
 )";
 
 [[noreturn]] void Unusable(const std::string& what) {
@@ -208,6 +213,20 @@ sqlite3* OpenDatabase(int folder, struct stat& checked) {
   return db;
 }
 
+// Runs body as one write transaction, rolled back when it throws.
+template <typename Body>
+void InTransaction(KeptListeningDatabase& kept, Body body) {
+  kept.BeforeWriting();
+  Execute(kept.db(), "BEGIN IMMEDIATE");
+  try {
+    body();
+    Execute(kept.db(), "COMMIT");
+  } catch (...) {
+    sqlite3_exec(kept.db(), "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
 void PrepareSchema(KeptListeningDatabase& kept) {
   {
     Statement version(kept, "PRAGMA user_version");
@@ -312,9 +331,7 @@ void ListeningStore::CountPlay(const std::string& user, const std::string& song,
 void ListeningStore::SetNowPlaying(const std::string& user, const std::string& song,
                                    const std::string& client, int64_t now) {
   CheckItem(song);
-  kept_->BeforeWriting();
-  Execute(kept_->db(), "BEGIN IMMEDIATE");
-  try {
+  InTransaction(*kept_, [&] {
     // What no one has marked for a while is over; a client name of any
     // length cannot grow the table beyond one row a client and user.
     Statement(*kept_, "DELETE FROM now_playing WHERE since < ?").Bind(now - kNowPlayingSeconds).Run();
@@ -326,11 +343,49 @@ void ListeningStore::SetNowPlaying(const std::string& user, const std::string& s
         .Bind(song)
         .Bind(now)
         .Run();
-    Execute(kept_->db(), "COMMIT");
-  } catch (...) {
-    sqlite3_exec(kept_->db(), "ROLLBACK", nullptr, nullptr, nullptr);
-    throw;
-  }
+  });
+}
+
+void ListeningStore::SavePlayQueue(const std::string& user, const PlayQueue& queue) {
+  if (queue.songs.size() > kMaxPlayQueueSongs)
+    throw HttpError(400, "A queue holds at most " + std::to_string(kMaxPlayQueueSongs) + " songs.");
+  for (const std::string& song : queue.songs) CheckItem(song);
+  bool holdsCurrent = false;
+  for (const std::string& song : queue.songs) holdsCurrent = holdsCurrent || song == queue.current;
+  if (!queue.songs.empty() && !holdsCurrent) throw HttpError(400, "The current song is not in the queue.");
+  InTransaction(*kept_, [&] {
+    Statement(*kept_, "DELETE FROM play_queue_songs WHERE user = ?").Bind(user).Run();
+    Statement(*kept_, "DELETE FROM play_queues WHERE user = ?").Bind(user).Run();
+    if (queue.songs.empty()) return;
+    Statement(*kept_,
+              "INSERT INTO play_queues(user, current, position, changed, changed_by) VALUES(?, ?, ?, ?, ?)")
+        .Bind(user)
+        .Bind(queue.current)
+        .Bind(std::max<int64_t>(queue.positionMs, 0))
+        .Bind(queue.changedMs)
+        .Bind(CutClient(queue.changedBy))
+        .Run();
+    for (size_t at = 0; at < queue.songs.size(); ++at)
+      Statement(*kept_, "INSERT INTO play_queue_songs(user, at, song) VALUES(?, ?, ?)")
+          .Bind(user)
+          .Bind(static_cast<int64_t>(at))
+          .Bind(queue.songs[at])
+          .Run();
+  });
+}
+
+PlayQueue ListeningStore::PlayQueueOf(const std::string& user) const {
+  PlayQueue queue;
+  Statement head(*kept_, "SELECT current, position, changed, changed_by FROM play_queues WHERE user = ?");
+  if (!head.Bind(user).Step()) return queue;
+  queue.current = head.Text(0);
+  queue.positionMs = head.Number(1);
+  queue.changedMs = head.Number(2);
+  queue.changedBy = head.Text(3);
+  Statement songs(*kept_, "SELECT song FROM play_queue_songs WHERE user = ? ORDER BY at");
+  songs.Bind(user);
+  while (songs.Step()) queue.songs.push_back(songs.Text(0));
+  return queue;
 }
 
 Listening ListeningStore::Of(const std::string& user, ItemKind kind, const std::string& item) const {

@@ -27,6 +27,8 @@ constexpr int64_t kNowPlayingSeconds = 10 * 60;
 // Ids and client names longer than this are refused (400) or cut.
 constexpr size_t kMaxItemBytes = 512;
 constexpr size_t kMaxClientNameBytes = 64;
+// The most songs a saved play queue holds, as many as a queue takes.
+constexpr size_t kMaxPlayQueueSongs = 500;
 
 struct Listening {
   std::string item;
@@ -62,6 +64,15 @@ struct NowPlaying {
 };
 
 class KeptListeningDatabase;
+
+// The queue a user left on one device, for the next to pick up.
+struct PlayQueue {
+  std::vector<std::string> songs;
+  std::string current;     // one of songs; "" when there are none
+  int64_t positionMs = 0;  // in the current song
+  int64_t changedMs = 0;   // milliseconds since the epoch; 0: nothing saved
+  std::string changedBy;   // the client that saved it
+};
 
 class ListeningStore {
  public:
@@ -109,6 +120,12 @@ class ListeningStore {
    private:
     std::shared_ptr<KeptListeningDatabase> kept_;
   };
+
+  // Replaces user's saved queue (changedMs and changedBy as given); no songs
+  // clear it. 400 for more than kMaxPlayQueueSongs songs, an id that is no
+  // item, or a current song not in the queue.
+  void SavePlayQueue(const std::string& user, const PlayQueue& queue);
+  PlayQueue PlayQueueOf(const std::string& user) const;
 
   // What the store holds for one item of user (item set, the rest zero when none).
   Listening Of(const std::string& user, ItemKind kind, const std::string& item) const;

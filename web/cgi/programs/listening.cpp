@@ -3,7 +3,12 @@
 //        with "starred", "rating" and "plays";
 //   GET  ?id=ID: {"id","starred","rating","plays"};
 //   POST id=ID and one of star=1|0, rating=0..5, scrobble=now|played: the
-//        change, then the same object.
+//        change, then the same object;
+//   GET  ?queue=1: the queue saved for every device (here or by an app),
+//        {"ids","current","position" (ms),"changed" (ms),"changedBy"},
+//        "changed" 0 when there is none;
+//   POST queue=IDS (the page's id list, empty to clear), current=ID,
+//        position=MS: saves it, then the same object.
 // Only songs of the user's own libraries; a listed one that is no longer
 // one is {"available": false}.
 #include <stdlib.h>
@@ -126,12 +131,49 @@ void Change(const Request& request, const std::string& user) {
   WriteJson(200, StateOf(store, user, id));
 }
 
+Json::Value QueueJson(const PlayQueue& queue) {
+  Json::Value json;
+  json["ids"] = Json::Value(Json::arrayValue);
+  for (const std::string& id : queue.songs) json["ids"].append(id);
+  json["current"] = queue.current;
+  json["position"] = static_cast<Json::Int64>(queue.positionMs);
+  json["changed"] = static_cast<Json::Int64>(queue.changedMs);
+  json["changedBy"] = queue.changedBy;
+  return json;
+}
+
+// Songs only: a station is no part of a queue an app can play.
+void SaveQueue(const Request& request, const std::string& user, const std::string& ids) {
+  PlayQueue queue;
+  queue.songs = SplitIdList(ids);
+  for (const std::string& id : queue.songs) {
+    MediaKind kind = KindOfMediaId(id);
+    if (kind != MediaKind::kSharedSong && kind != MediaKind::kPersonalSong)
+      throw HttpError(400, "A saved queue holds songs only.");
+  }
+  if (!queue.songs.empty()) {
+    queue.current = request.RequiredParam("current");
+    queue.positionMs = NumberParam(request, "position", 0, 0, 2000000000);
+  }
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  queue.changedMs = static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  queue.changedBy = kPageClient;
+  ListeningStore store = ListeningStore::Open();
+  store.SavePlayQueue(user, queue);
+  WriteJson(200, QueueJson(store.PlayQueueOf(user)));
+}
+
 void ListeningProgram(const Request& request) {
   RequireNoPathInfo(request);
   if (request.method() == "GET") {
     SessionUser user = RequireSession(request);
     if (std::optional<std::string> list = request.Param("list")) {
       List(request, user.name, *list);
+      return;
+    }
+    if (request.Param("queue")) {
+      WriteJson(200, QueueJson(ListeningStore::Open().PlayQueueOf(user.name)));
       return;
     }
     std::string id = request.RequiredParam("id");
@@ -143,6 +185,10 @@ void ListeningProgram(const Request& request) {
     throw HttpError(405, "Use GET or POST for this request.", {"Allow: GET, POST"});
   RequireSameOrigin();
   SessionUser user = RequireSession(request);
+  if (std::optional<std::string> queue = request.Param("queue")) {
+    SaveQueue(request, user.name, *queue);
+    return;
+  }
   Change(request, user.name);
 }
 

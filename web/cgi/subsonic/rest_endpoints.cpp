@@ -36,6 +36,8 @@ const RestEndpoint kEndpoints[] = {
     {"unstar", false, Unstar, nullptr},
     {"setRating", false, SetRating, nullptr},
     {"scrobble", false, Scrobble, nullptr},
+    {"savePlayQueue", false, SavePlayQueue, nullptr},
+    {"getPlayQueue", false, GetPlayQueue, nullptr},
 };
 
 }  // namespace

@@ -64,6 +64,10 @@ void Unstar(const RestCall& call, RestNode& response);
 void SetRating(const RestCall& call, RestNode& response);
 void Scrobble(const RestCall& call, RestNode& response);
 
+// The queue kept for every device (rest_play_queue.cpp).
+void SavePlayQueue(const RestCall& call, RestNode& response);
+void GetPlayQueue(const RestCall& call, RestNode& response);
+
 // Media (rest_media.cpp) and lyrics.
 MediaAnswer Stream(const RestCall& call);
 MediaAnswer Download(const RestCall& call);

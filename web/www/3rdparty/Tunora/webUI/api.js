@@ -46,8 +46,9 @@ async function get(program, params = {}, signal = undefined) {
 
 // A same-origin fetch sends Origin and Sec-Fetch-Site itself, which is what
 // the programs check before they change anything.
-async function post(program, fields = {}) {
-  return answer(await send(FOLDER + program, { method: 'POST', body: new URLSearchParams(fields) }));
+// `keepalive` lets a request sent as the page goes away still reach the server.
+async function post(program, fields = {}, keepalive = false) {
+  return answer(await send(FOLDER + program, { method: 'POST', body: new URLSearchParams(fields), keepalive }));
 }
 
 export const login = (user, password) => post('login.cgi', { user, password });
@@ -103,6 +104,12 @@ export const songMarks = (id) => get('listening.cgi', { id });
 export const setStar = (id, on) => post('listening.cgi', { id, star: on ? '1' : '0' });
 export const setRating = (id, rating) => post('listening.cgi', { id, rating: String(rating) });
 export const scrobble = (id, what) => post('listening.cgi', { id, scrobble: what });
+
+// The queue kept on the server for every device, the apps' too: ids, the
+// current one and the position in it in milliseconds ("changed" 0: none).
+export const savedQueue = () => get('listening.cgi', { queue: '1' });
+export const saveQueue = (ids, current, positionMs, keepalive = false) =>
+  post('listening.cgi', { queue: ids.join(ID_SEPARATOR), current, position: String(positionMs) }, keepalive);
 
 // A song's lyrics, line by line, each with its start in milliseconds when synced.
 export const lyrics = (id) => get('lyrics.cgi', { id });

@@ -49,6 +49,8 @@ const backButton = document.getElementById('back');
 const actions = document.getElementById('actions');
 
 const session = { user: null, menus: { root: [], radio: [] }, loginNote: null };
+// Whose queue the page keeps: the session's user, or null once it ended.
+const queueOwner = () => (session.user ? session.user.user : null);
 const LOGGED_IN = 'tunora.loggedIn';
 const player = new Player(document.getElementById('audio'));
 
@@ -92,7 +94,7 @@ const shell = {
     localStorage.setItem(LOGGED_IN, '1');
     await loadMenus();
     useSettings(user.user);
-    restoreQueue(user.user, player);
+    restoreQueue(user.user, player, queueOwner);
     // The login leaves no entry behind to go back to.
     if (!location.hash || location.hash === '#/login') history.replaceState(null, '', '#/');
     render();
@@ -224,7 +226,7 @@ player.addEventListener('problem', async (event) => {
 const showState = () => { document.body.dataset.playerState = player.state; };
 player.addEventListener('state', showState);
 showState();
-keepQueue(() => (session.user ? session.user.user : null), player);
+keepQueue(queueOwner, player);
 bindLockScreen(player);
 followStationTitles(player, api.stationTitle);
 followListening(player, (id, what) => (session.user ? api.scrobble(id, what) : Promise.resolve()));
@@ -244,7 +246,7 @@ async function start() {
       session.user = await api.session();
       await loadMenus();
       useSettings(session.user.user);
-      restoreQueue(session.user.user, player);
+      restoreQueue(session.user.user, player, queueOwner);
     } catch (error) {
       session.user = null;
       if (error instanceof api.ApiError && error.status === 401) localStorage.removeItem(LOGGED_IN);
