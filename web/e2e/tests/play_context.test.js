@@ -1,7 +1,9 @@
 // Playing from where you tap: the list becomes the queue and plays on; the
 // queue's own tools (play next, add, move, remove, clear and undo, shuffle,
 // repeat); and the queue kept across a reload and a new login.
-const { test, expect, screenshot, expectTouchTargets, expectNoSidewaysScroll, login, logout } = require('./support/phone');
+const {
+  test, expect, screenshot, expectTouchTargets, expectNoSidewaysScroll, login, logout, forgetServerQueue,
+} = require('./support/phone');
 const { demoUser } = require('./support/appliance');
 
 const STREAM = /\/3rdparty\/Tunora\/webUI\/stream\.cgi\?/;
@@ -225,7 +227,8 @@ test('the queue and the position survive a reload and a new login, for that user
   await page.goto('/3rdparty/Tunora/webUI/#/');
   await logout(page);
   await expect(page.locator('#mini-player')).toBeHidden();
-  // Another user on the same phone starts with an empty queue.
+  // Another user on the same phone never gets alice's queue.
+  await forgetServerQueue(demoUser({ personal: false }));
   await login(page, demoUser({ personal: false }));
   await expect(page.locator('#mini-player')).toBeHidden();
   await logout(page);

@@ -1,7 +1,9 @@
 // The heart of a mobile session: a queue of a shared song, a personal song
 // and a radio station, played, paused, skipped and seeked through.
 const fs = require('fs');
-const { test, expect, screenshot, expectTouchTargets, expectNoSidewaysScroll, login } = require('./support/phone');
+const {
+  test, expect, screenshot, expectTouchTargets, expectNoSidewaysScroll, login, forgetServerQueue,
+} = require('./support/phone');
 const { demoUser, songFile, seekOffset } = require('./support/appliance');
 
 const STREAM = /\/3rdparty\/Tunora\/webUI\/stream\.cgi\?/;
@@ -24,6 +26,7 @@ test('a mixed queue plays, seeks through t= on a frame boundary and shows the co
   const alice = demoUser({ personal: true });
   // The smallest phone the page is made for.
   await page.setViewportSize({ width: 375, height: 667 });
+  await forgetServerQueue(alice);
   await login(page, alice);
 
   await page.locator('a.menu-row[data-id="musiclib_music_all"]').click();

@@ -2,6 +2,7 @@
 // console error, screenshots kept under the build tree, and the login.
 const path = require('path');
 const base = require('@playwright/test');
+
 const { screenshots } = require('../../paths');
 
 const { expect } = base;
@@ -94,6 +95,19 @@ async function login(page, user) {
   await expect(page.locator('#root-menu > li')).toHaveCount(8);
 }
 
+// Forgets the queue the server keeps for user (which a login on a new
+// phone picks up), for a scenario that starts from none.
+async function forgetServerQueue(user) {
+  const server = process.env.TUNORA_WEB_URL;
+  const web = await base.request.newContext({
+    baseURL: `${server}/3rdparty/Tunora/webUI/`, extraHTTPHeaders: { Origin: server },
+  });
+  expect((await web.post('login.cgi', { form: { user: user.user, password: user.password } })).status()).toBe(200);
+  expect((await web.post('listening.cgi', { form: { queue: '' } })).status()).toBe(200);
+  await web.post('logout.cgi');
+  await web.dispose();
+}
+
 // Waits for the page to say the logout is done: a login started before that
 // would leave the page's last requests to meet a dead session (a slower
 // server, such as the emulated powerpc programs, widens that window). The
@@ -104,4 +118,6 @@ async function logout(page) {
   await expect(page.getByRole('alert')).toHaveText('You are logged out.');
 }
 
-module.exports = { test, expect, screenshot, expectTouchTargets, expectNoSidewaysScroll, login, logout };
+module.exports = {
+  test, expect, screenshot, expectTouchTargets, expectNoSidewaysScroll, login, logout, forgetServerQueue,
+};
