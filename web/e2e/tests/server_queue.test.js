@@ -1,10 +1,12 @@
 // The queue kept on the server for every device: what the page plays is
 // the queue an app gets (getPlayQueue), and a queue an app saved later
 // (savePlayQueue) is the one the page picks up, on another phone and after
-// a reload of this one, with its current song and position.
+// a reload of this one, with its current song and position. Each answer
+// is checked against the OpenSubsonic description.
 const { request: playwrightRequest } = require('@playwright/test');
 const { test, expect, login } = require('./support/phone');
 const { demoUser } = require('./support/appliance');
+const { schemaErrors } = require('./support/opensubsonic');
 
 const base = process.env.TUNORA_WEB_URL;
 const webUI = `${base}/3rdparty/Tunora/webUI/`;
@@ -27,7 +29,9 @@ async function app() {
     }
     const answer = await fetch(`${base}/rest/${endpoint}?${query}`);
     expect(answer.status).toBe(200);
-    const body = (await answer.json())['subsonic-response'];
+    const json = await answer.json();
+    expect(await schemaErrors(endpoint, json)).toEqual([]);
+    const body = json['subsonic-response'];
     expect(body.status, JSON.stringify(body)).toBe('ok');
     return body;
   };
