@@ -367,6 +367,36 @@ TEST_F(SongAnswers, OnlyAnEncodeOfTheWholeUnchangedSongIsKept) {
   EXPECT_FALSE(fresh("br=96"));
 }
 
+TEST_F(SongAnswers, WhatIsEncodedAlreadyAnswersRangesWhileTheRestIsMade) {
+  std::optional<tunora_web::SongFile> song = tunora_web::OpenSongFile("bob", realId_);
+  ASSERT_TRUE(song);
+  tunora_web::SongAsk ask;
+  ask.user = "bob";
+  ask.kbps = 64;
+  std::string made;
+  CgiAnswer part, beyond;
+  // The encode runs here; the requests go to stream.cgi while it is half made.
+  tunora_web::AnswerSong(std::make_shared<tunora_web::SongFile>(std::move(*song)), ask)
+      .body([&](const char* data, size_t size) {
+        made.append(data, size);
+        if (made.size() >= 2000 && part.status == 0) {
+          part = Page("stream.cgi", "GET", "id=" + realId_ + "&br=64", "bytes=100-1099");
+          beyond = Page("stream.cgi", "GET", "id=" + realId_ + "&br=64", "bytes=-100");
+        }
+        return true;
+      });
+  EXPECT_EQ(part.status, 206) << part.body;
+  EXPECT_EQ(part.Header("Content-Range"), "bytes 100-1099/*");
+  EXPECT_EQ(part.Header("Content-Length"), "1000");
+  EXPECT_TRUE(part.body == made.substr(100, 1000));
+  EXPECT_EQ(beyond.status, 200) << "a range from the end needs the whole length: a new encode";
+  EXPECT_EQ(beyond.Header("Accept-Ranges"), "none");
+  // Finished meanwhile: kept whole.
+  CgiAnswer kept = Page("stream.cgi", "GET", "id=" + realId_ + "&br=64");
+  EXPECT_EQ(kept.Header("Content-Length"), std::to_string(made.size()));
+  EXPECT_TRUE(kept.body == made);
+}
+
 TEST(KeptFiles, TheLeastRecentlyUsedGoFirst) {
   std::string folder = InProcessStateFolder() + "/kept-files-test";
   std::filesystem::remove_all(folder);

@@ -25,8 +25,10 @@ struct OpenBytes {
   int64_t size;
 };
 
+// total: what a Content-Range gives as the whole length, the length when
+// none is given ("*": not known yet).
 MediaAnswer FileBytes(const OpenBytes& file, const char* contentType, const SongStart& start,
-                      const std::string& rangeHeader) {
+                      const std::string& rangeHeader, const char* total = nullptr) {
   int64_t length = file.size - start.offset;
   ByteRange range = ParseByteRange(rangeHeader, length);
   if (range.kind == ByteRange::kUnsatisfiable)
@@ -39,7 +41,7 @@ MediaAnswer FileBytes(const OpenBytes& file, const char* contentType, const Song
                     "Content-Length: " + std::to_string(range.last - range.first + 1)};
   if (answer.status == 206)
     answer.headers.push_back("Content-Range: bytes " + std::to_string(range.first) + "-" +
-                             std::to_string(range.last) + "/" + std::to_string(length));
+                             std::to_string(range.last) + "/" + (total ? total : std::to_string(length)));
   answer.headers.insert(answer.headers.end(), start.headers.begin(), start.headers.end());
   int64_t first = start.offset + range.first, last = start.offset + range.last;
   answer.body = [file, first, last](const BodySink& sink) {
@@ -71,6 +73,20 @@ MediaAnswer KeptEncode(tunora_host::PlainFile kept, const SongAsk& ask) {
     start = std::move(*found);
   }
   MediaAnswer answer = FileBytes(file, "audio/mpeg", start, ask.range);
+  answer.headers.push_back(TranscodedHeader(ask.kbps));
+  return answer;
+}
+
+// A range of an encode still being made, where all of it is made already:
+// its whole length is not known yet. Nothing for any other range (one
+// from the end needs that length), which a new encode answers.
+std::optional<MediaAnswer> MakingPart(tunora_host::PlainFile making, const SongAsk& ask) {
+  auto owner = std::make_shared<tunora_host::PlainFile>(std::move(making));
+  OpenBytes file{owner, owner->fd(), owner->status().st_size};
+  if (ask.range.find("=-") != std::string::npos ||
+      ParseByteRange(ask.range, file.size).kind != ByteRange::kPart)
+    return std::nullopt;
+  MediaAnswer answer = FileBytes(file, "audio/mpeg", SongStart(), ask.range, "*");
   answer.headers.push_back(TranscodedHeader(ask.kbps));
   return answer;
 }
@@ -115,7 +131,7 @@ MediaAnswer Reencoded(std::shared_ptr<SongFile> song, const SongFormat& format, 
         });
     if (result.outcome == TranscodeOutcome::kUndecodable && sent == 0)
       throw HttpError(ErrorKind::kUndecodable, "This song cannot be re-encoded.");
-    if (result.outcome == TranscodeOutcome::kDone && kept) cache->Keep(*kept);
+    if (result.outcome == TranscodeOutcome::kDone && kept) cache->Keep(key, *kept);
   };
   return answer;
 }
@@ -155,6 +171,9 @@ MediaAnswer AnswerSong(std::shared_ptr<SongFile> song, const SongAsk& ask) {
       cache = std::make_shared<TranscodeCache>(std::move(*opened));
       key = TranscodeCache::KeyOf(status, reencode.kbps);
       if (tunora_host::PlainFile kept = cache->Find(key)) return KeptEncode(std::move(kept), reencode);
+      if (tunora_host::PlainFile making = ask.seconds ? tunora_host::PlainFile() : cache->FindMaking(key))
+        if (std::optional<MediaAnswer> part = MakingPart(std::move(making), reencode))
+          return std::move(*part);
     }
   }
   SongStart start;

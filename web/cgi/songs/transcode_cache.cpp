@@ -1,9 +1,11 @@
 #include "web/cgi/songs/transcode_cache.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "web/cgi/state/kept_files.h"
@@ -12,6 +14,7 @@ namespace tunora_web {
 namespace {
 
 constexpr char kFolderName[] = "transcodes";
+constexpr char kMakingSuffix[] = ".making";
 constexpr int64_t kDefaultMegabytes = 512;
 constexpr int64_t kMaxMegabytesSetting = 1024 * 1024;
 // Bytes are what the folder is bounded by; the count only keeps a listing short.
@@ -62,14 +65,35 @@ tunora_host::PlainFile TranscodeCache::Find(const std::string& key) const {
   return file;
 }
 
+tunora_host::PlainFile TranscodeCache::FindMaking(const std::string& key) const {
+  tunora_host::PlainFile note = tunora_host::OpenPlainFile(folderFd_, (key + kMakingSuffix).c_str(), O_RDONLY,
+                                                           tunora_host::OwnerRule::Own());
+  std::string name;
+  if (!note || !tunora_host::ReadAll(note.fd(), name, 255) || !tunora_host::IsTemporaryName(name.c_str()) ||
+      name.find('/') != std::string::npos)
+    return tunora_host::PlainFile();
+  tunora_host::PlainFile part =
+      tunora_host::OpenPlainFile(folderFd_, name.c_str(), O_RDONLY, tunora_host::OwnerRule::Own());
+  // Its writer holds it locked as long as it writes: a file free to lock
+  // was left by a writer that is gone.
+  if (!part || flock(part.fd(), LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+    return tunora_host::PlainFile();
+  fcntl(part.fd(), F_SETFL, fcntl(part.fd(), F_GETFL) & ~O_NONBLOCK);
+  return part;
+}
+
 std::unique_ptr<tunora_host::FileReplacement> TranscodeCache::Begin(const std::string& key) const {
   auto encode = std::make_unique<tunora_host::FileReplacement>(folderFd_, key, 0600);
   if (!encode->ok()) return nullptr;
+  tunora_host::FileReplacement note(folderFd_, key + kMakingSuffix, 0600);
+  if (note.ok() && tunora_host::WriteAll(note.fd(), encode->temporaryName())) note.Commit();
   return encode;
 }
 
-void TranscodeCache::Keep(tunora_host::FileReplacement& encode) const {
-  if (encode.Commit()) TrimKeptFiles(folderFd_, kMaxEntries, maxBytes_);
+void TranscodeCache::Keep(const std::string& key, tunora_host::FileReplacement& encode) const {
+  bool kept = encode.Commit();
+  unlinkat(folderFd_, (key + kMakingSuffix).c_str(), 0);
+  if (kept) TrimKeptFiles(folderFd_, kMaxEntries, maxBytes_);
 }
 
 }  // namespace tunora_web

@@ -8,7 +8,9 @@
 // at most TUNORA_TRANSCODE_CACHE_MB MiB of encodes (default 512), the least
 // recently played dropped first. Only an encode that ran to the song's end
 // is kept: one cut short (the phone went away, a fault) is never renamed
-// into place.
+// into place. While one is made, a note "KEY.making" names its temporary
+// file, so that a request meanwhile can be answered a range of what is
+// already there.
 #ifndef TUNORA_WEB_TRANSCODE_CACHE_H
 #define TUNORA_WEB_TRANSCODE_CACHE_H
 
@@ -39,11 +41,15 @@ class TranscodeCache {
   // The kept encode, opened and marked as played now; a closed file when
   // there is none.
   tunora_host::PlainFile Find(const std::string& key) const;
-  // A new encode's file, under a temporary name until Keep; nothing when it
-  // cannot be made.
+  // The encode of key being made, as far as it is, opened; a closed file
+  // when none is (or its writer is gone).
+  tunora_host::PlainFile FindMaking(const std::string& key) const;
+  // A new encode's file, under a temporary name until Keep, with its note;
+  // nothing when it cannot be made.
   std::unique_ptr<tunora_host::FileReplacement> Begin(const std::string& key) const;
-  // Puts the finished encode in place, then drops the oldest beyond the bound.
-  void Keep(tunora_host::FileReplacement& encode) const;
+  // Puts the finished encode of key in place, then drops the oldest beyond
+  // the bound.
+  void Keep(const std::string& key, tunora_host::FileReplacement& encode) const;
 
  private:
   TranscodeCache(int folderFd, int64_t maxBytes) : folderFd_(folderFd), maxBytes_(maxBytes) {}
