@@ -39,17 +39,18 @@ test('each of the 11 menu entries lists groups or playable items, each group ope
   expect(reached).toEqual(Object.fromEntries(kinds));
 });
 
-test('a list the server cannot deliver says so in words, and the page goes on', async ({ page }) => {
+test('a list the server cannot deliver says so in words, and loads with "Try again" once it can', async ({ page }) => {
   await login(page, demoUser({ personal: false }));
   page.expectedErrors.push(/net::ERR_FAILED/);
   await page.route('**/browse.cgi?*', (route) => route.abort('failed'));
   await page.locator('a.menu-row[data-id="musiclib_music_album"]').click();
-  await expect(page.locator('.browse .status')).toHaveText(
-    'The music server cannot be reached. Check the connection and try again.');
+  const status = page.locator('.browse .status');
+  await expect(status).toHaveText(
+    'The music server cannot be reached. Check the connection and try again.Try again');
   await page.unroute('**/browse.cgi?*');
-  await page.locator('#back').click();
-  await page.locator('a.menu-row[data-id="musiclib_music_album"]').click();
+  await status.getByRole('button', { name: 'Try again' }).tap();
   await expect(page.locator('#browse-list > li').first()).toBeVisible();
+  await expect(status).toHaveText(/^\d+ items?$/);
 });
 
 test('a long list comes a page at a time, and "Show more" fetches the rest in order', async ({ page }) => {

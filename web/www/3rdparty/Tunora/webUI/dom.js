@@ -119,3 +119,17 @@ export function announce(message) {
   region.textContent = '';
   setTimeout(() => { region.textContent = message; }, 50);
 }
+
+// A list that could not load says why in its status line; when the server
+// was out of reach (no answer at all), a button asks again, so a phone back
+// on the network need not reload the page and lose its place.
+export function loadFailed(status, error, retry) {
+  status.replaceChildren(error.message || 'Something went wrong.');
+  if (error.status !== 0) return;
+  status.append(h('button', {
+    type: 'button', class: 'secondary retry', onclick: () => {
+      status.textContent = 'Loading…';
+      retry();
+    },
+  }, 'Try again'));
+}

@@ -48,6 +48,8 @@ export class Player extends EventTarget {
     this.start = 0;
     this.state = 'idle';
     this.blocked = false;
+    // An "online" listener is set while the player waits for the network.
+    this.awaitingOnline = false;
     this.liveTitle = '';
     this.liveKey = null;
     // The data saver's cap in kbit/s for songs (0: none), from the user's settings.
@@ -63,13 +65,39 @@ export class Player extends EventTarget {
     });
     audio.addEventListener('ended', () => this.next(true));
     audio.addEventListener('timeupdate', () => this.dispatchEvent(new Event('time')));
+    // Where to go on from when the server was out of reach; null otherwise.
+    this.resumeAt = null;
     audio.addEventListener('error', () => {
       if (!audio.getAttribute('src')) return;
+      if (this.lostConnection()) return;
       this.setState('error');
       const title = this.current ? this.current.title : '';
       const detail = title ? `“${title}” cannot be played.` : 'This cannot be played.';
       this.dispatchEvent(new CustomEvent('problem', { detail }));
     });
+  }
+
+  // The song played on from its buffer while the network was gone; what it
+  // needs next (its rest, a seek, the next song) failed to arrive. The
+  // player waits at that place and goes on by itself once the phone is back
+  // online, or when play is pressed.
+  lostConnection() {
+    const item = this.current;
+    const network = this.audio.error && this.audio.error.code === MediaError.MEDIA_ERR_NETWORK;
+    if (!item || !item.seekable || (navigator.onLine && !network)) return false;
+    this.resumeAt = Math.floor(this.position);
+    this.setState('error');
+    this.dispatchEvent(new CustomEvent('problem', {
+      detail: 'The music server cannot be reached. Playing goes on when the connection is back.',
+    }));
+    if (!this.awaitingOnline) {
+      this.awaitingOnline = true;
+      window.addEventListener('online', () => {
+        this.awaitingOnline = false;
+        if (this.state === 'error' && this.resumeAt !== null) this.play();
+      }, { once: true });
+    }
+    return true;
   }
 
   get current() {
@@ -214,7 +242,8 @@ export class Player extends EventTarget {
     if (this.state === 'playing' || this.state === 'loading') return;
     // A station resumed from the buffer would play behind live: reconnect.
     const live = !this.current.seekable;
-    if (live || this.state === 'error' || !this.audio.getAttribute('src')) this.load(this.start, true);
+    if (this.state === 'error' && this.resumeAt !== null) this.load(this.resumeAt, true);
+    else if (live || this.state === 'error' || !this.audio.getAttribute('src')) this.load(this.start, true);
     else this.resume();
   }
 
@@ -304,6 +333,7 @@ export class Player extends EventTarget {
       url.searchParams.set('br', String(this.bitrateCap));
     }
     this.start = start;
+    this.resumeAt = null;
     this.audio.src = url.pathname + url.search;
     // From its top, a song is listened to anew (repeat one, previous).
     if (start === 0) this.dispatchEvent(new Event('started'));
@@ -339,6 +369,8 @@ export class Player extends EventTarget {
     this.audio.play().catch((error) => {
       // A newer load interrupts the older play(): nothing went wrong.
       if (error.name === 'AbortError') return;
+      // The source failed for want of a network: the player waits for it.
+      if (this.resumeAt !== null || this.lostConnection()) return;
       // The browser wants a tap first (an iPhone after a fetch, say): the
       // player waits, paused, and says so.
       if (error.name === 'NotAllowedError') {

@@ -3,7 +3,7 @@
 // time. Tapping a song plays the list from it; its other choices are
 // behind its "more" button.
 
-import { h } from '../dom.js';
+import { h, loadFailed } from '../dom.js';
 import { groupRow, playableRow, markPlaying } from '../rows.js';
 import { listTools } from '../list_tools.js';
 
@@ -113,7 +113,7 @@ export function browseScreen({ shell, api, queue, player, menu, menus }, { by, v
       tools.hidden = !entries.some((item) => item.kind === 'song');
     } catch (error) {
       if (!alive) return;
-      if (!shell.expired(error)) status.textContent = error.message;
+      if (!shell.expired(error)) loadFailed(status, error, loadPage);
     } finally {
       more.disabled = false;
     }

@@ -2,7 +2,7 @@
 // recently played and most played. Each row has its heart, and the lists
 // of plays say how often; a tap plays the list from there, like any list.
 
-import { h, glyph } from '../dom.js';
+import { h, glyph, loadFailed } from '../dom.js';
 import { playableRow, markPlaying } from '../rows.js';
 import { listTools } from '../list_tools.js';
 
@@ -96,7 +96,7 @@ export function listeningScreen({ shell, api, queue, player, menu }, { list }) {
       more.hidden = entries.length >= total || !(answer.items || []).length;
       tools.hidden = total === 0;
     } catch (error) {
-      if (alive && !shell.expired(error)) status.textContent = error.message;
+      if (alive && !shell.expired(error)) loadFailed(status, error, loadPage);
     } finally {
       more.disabled = false;
     }

@@ -5,7 +5,7 @@
 // changes (another's shared playlist takes additions only, from the lists).
 // Every change is the server's: the list is read again after it.
 
-import { h, glyph, iconButton, announce } from '../dom.js';
+import { h, glyph, iconButton, announce, loadFailed } from '../dom.js';
 import { playableRow, markPlaying } from '../rows.js';
 import { listTools } from '../list_tools.js';
 import { grip, enableDrag } from '../reorder.js';
@@ -134,9 +134,10 @@ export function playlistOpenScreen({ shell, api, queue, player, menu }, { value,
   // Until the server says, nothing is offered that it may refuse.
   edit.hidden = true;
   shell.setActions(edit);
-  load().catch((error) => {
-    if (alive && !shell.expired(error)) status.textContent = error.message;
+  const firstLoad = () => load().catch((error) => {
+    if (alive && !shell.expired(error)) loadFailed(status, error, firstLoad);
   });
+  firstLoad();
   return {
     name: 'playlist-open',
     element: h('div', { class: 'playlist-open' }, tools, status, list, editor),

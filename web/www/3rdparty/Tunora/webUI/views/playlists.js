@@ -1,7 +1,7 @@
 // The playlists the user may open: their own personal ones and the shared
 // ones, as browse.cgi lists them.
 
-import { h, glyph } from '../dom.js';
+import { h, glyph, loadFailed } from '../dom.js';
 import { groupRow } from '../rows.js';
 
 export function playlistHash(item) {
@@ -16,7 +16,7 @@ export function playlistsScreen({ shell, api }) {
   const status = h('p', { class: 'muted status' }, 'Loading…');
   let alive = true;
 
-  (async () => {
+  async function load() {
     try {
       const answer = await api.browse('playlists', null, 0, 200);
       if (!alive) return;
@@ -25,9 +25,10 @@ export function playlistsScreen({ shell, api }) {
       status.textContent = items.length ? '' : 'No playlists yet. Make one with “New”.';
       list.hidden = items.length === 0;
     } catch (error) {
-      if (alive && !shell.expired(error)) status.textContent = error.message;
+      if (alive && !shell.expired(error)) loadFailed(status, error, load);
     }
-  })();
+  }
+  load();
 
   return { name: 'playlists', element: h('div', { class: 'playlists' }, status, list), leave: () => { alive = false; } };
 }
