@@ -144,6 +144,13 @@ source_password=$(secret)
 # where the radio server's account reads it.
 install -d -m 0755 "$work/radio-web"
 install -m 0644 "$top/web/server/radio-web/now-playing.xsl" "$work/radio-web/"
+start_radio_server() {
+  # icecast2 refuses to run as root.
+  setpriv --reuid="$radio_user" --regid="$radio_group" --clear-groups icecast2 -c "$work/icecast.xml" \
+    >> "$logs/icecast-out.log" 2>&1 &
+  radio_pid=$!
+  pids+=("$radio_pid")
+}
 # A port taken meanwhile, or a failed start, gets another try.
 for attempt in 1 2 3; do
   radio_port=$(free_port)
@@ -153,16 +160,12 @@ for attempt in 1 2 3; do
     "$top/web/server/icecast.xml.in" > "$work/icecast.xml"
   chmod 0600 "$work/icecast.xml"
   chown "$radio_user" "$work/icecast.xml"
-  # icecast2 refuses to run as root.
-  setpriv --reuid="$radio_user" --regid="$radio_group" --clear-groups icecast2 -c "$work/icecast.xml" \
-    >> "$logs/icecast-out.log" 2>&1 &
-  radio_pid=$!
+  start_radio_server
   if started "$radio_pid" "$radio_origin/"; then break; fi
   kill "$radio_pid" 2> /dev/null || true
   wait "$radio_pid" 2> /dev/null || true
   [ "$attempt" -lt 3 ] || give_up "the radio server (icecast2)" icecast
 done
-pids+=("$radio_pid")
 
 # The target's programs run under qemu-user, which finds the target's loader
 # and libc below this folder. lighttpd names the emulator as the programs'
@@ -202,6 +205,14 @@ fi
 mounts=(lantern.mp3 harbour.mp3 okto.mp3)
 stations=$work/stations
 mkdir -p "$stations"
+declare -A feed_pid=()
+start_feed() {
+  local mount=$1
+  setpriv --reuid="$feed_user" --regid="$feed_group" --clear-groups ezstream -q -c "$work/feed-${mount%.mp3}.xml" \
+    >> "$logs/feed-${mount%.mp3}.log" 2>&1 &
+  feed_pid[$mount]=$!
+  pids+=($!)
+}
 for mount in "${mounts[@]}"; do
   install -m 0644 "$media/radio/$mount" "$stations/$mount"
   feed=$work/feed-${mount%.mp3}.xml
@@ -210,21 +221,46 @@ for mount in "${mounts[@]}"; do
     -e "s|@FILE@|$stations/$mount|" "$top/web/server/ezstream.xml.in" > "$feed"
   chmod 0600 "$feed"
   chown "$feed_user" "$feed"
-  setpriv --reuid="$feed_user" --regid="$feed_group" --clear-groups ezstream -q -c "$feed" \
-    >> "$logs/feed-${mount%.mp3}.log" 2>&1 &
-  pids+=($!)
+  start_feed "$mount"
 done
+# station_plays MOUNT: a stream never ends, so the status of its answer is
+# what tells.
+station_plays() {
+  [ "$(curl -s -o /dev/null --max-time 0.3 -w '%{http_code}' "$radio_origin/$1")" = 200 ]
+}
 # Ready means every station plays: a listener's first connection gets its
-# burst at once instead of a 404 or a wait for the feed.
-for mount in "${mounts[@]}"; do
+# burst at once instead of a 404 or a wait for the feed. icecast2 has been
+# seen to die of a segmentation fault as its sources connect, rarely: then
+# it starts again on its port (the seeded stations name it) with every feed,
+# and a feed that gave up on its first connection starts again too.
+for round in 1 2 3; do
+  waiting=("${mounts[@]}")
   tries=100
-  # A stream never ends: the status of its answer is what tells.
-  until [ "$(curl -s -o /dev/null --max-time 0.3 -w '%{http_code}' "$radio_origin/$mount")" = 200 ] ||
-    [ "$tries" = 0 ]; do
+  while [ ${#waiting[@]} -gt 0 ] && [ "$tries" -gt 0 ]; do
+    still=()
+    for mount in "${waiting[@]}"; do station_plays "$mount" || still+=("$mount"); done
+    waiting=("${still[@]}")
+    [ ${#waiting[@]} -gt 0 ] || break
     tries=$((tries - 1))
     sleep 0.1
   done
-  [ "$tries" -gt 0 ] || give_up "the radio feed for $mount (ezstream)" "feed-${mount%.mp3}"
+  [ ${#waiting[@]} -gt 0 ] || break
+  [ "$round" -lt 3 ] || give_up "the radio feed for ${waiting[0]} (ezstream)" "feed-${waiting[0]%.mp3}"
+  if ! kill -0 "$radio_pid" 2> /dev/null; then
+    echo "serve: the radio server (icecast2) died as its feeds connected; starting it again" >&2
+    for mount in "${mounts[@]}"; do kill "${feed_pid[$mount]}" 2> /dev/null || true; done
+    for mount in "${mounts[@]}"; do wait "${feed_pid[$mount]}" 2> /dev/null || true; done
+    wait "$radio_pid" 2> /dev/null || true
+    start_radio_server
+    started "$radio_pid" "$radio_origin/" || give_up "the radio server (icecast2)" icecast
+    waiting=("${mounts[@]}")
+  fi
+  for mount in "${waiting[@]}"; do
+    if ! kill -0 "${feed_pid[$mount]}" 2> /dev/null; then
+      wait "${feed_pid[$mount]}" 2> /dev/null || true
+      start_feed "$mount"
+    fi
+  done
 done
 
 # What nginx sends a listener before a station (see nginx.conf.in): a fifth
