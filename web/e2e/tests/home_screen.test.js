@@ -1,7 +1,8 @@
 // Adding the page to the home screen, and the page on a small phone and
 // for assistive technology: the manifest and its icons, every player
-// control in view at 375x667, focus on each new screen's heading, controls
-// that stand out from their background.
+// control, the rating and the play count in view at 390x844 and 375x667,
+// focus on each new screen's heading, controls that stand out from their
+// background.
 const { test, expect, screenshot, login, logout } = require('./support/phone');
 const { demoUser } = require('./support/appliance');
 
@@ -39,25 +40,35 @@ test('the manifest names the app, opens standalone inside the page folder, and i
   expect(touchIcon).toBe('180x180');
 });
 
-test('at 375x667 every player control is in view, with a song and with a station', async ({ page }) => {
-  await page.setViewportSize({ width: 375, height: 667 });
-  await login(page, demoUser({ personal: false }));
-  const controls = ['#cover', '#track-title', '#seek', '#shuffle', '#previous', '#play', '#next', '#repeat',
-    'a.queue-link'];
-  for (const way of ['musiclib_music_all', 'inetradio_favorite']) {
-    await page.goto(`${WEB_UI}#/browse/${way}`);
-    await page.locator('#browse-list > li.playable button.row-main').first().tap();
-    await page.locator('#mini-player a.mini-open').click();
-    await expect(page.locator('#track-title')).not.toHaveText('Nothing is playing');
-    // A station has no seek bar.
-    const live = way.startsWith('inetradio_');
-    for (const control of controls) {
-      if (live && control === '#seek') await expect(page.locator(control)).toBeHidden();
-      else await expect(page.locator(control), control).toBeInViewport({ ratio: 1 });
+for (const size of [{ width: 390, height: 844 }, { width: 375, height: 667 }]) {
+  test(`at ${size.width}x${size.height} every player control, the rating and the play count show without scrolling`,
+       async ({ page }) => {
+    await page.setViewportSize(size);
+    await login(page, demoUser({ personal: false }));
+    const controls = ['#cover', '#track-title', '#seek', '#shuffle', '#previous', '#play', '#next', '#repeat',
+      'a.queue-link', '#favourite', '#rating', '#plays'];
+    for (const way of ['musiclib_music_all', 'inetradio_favorite']) {
+      await page.goto(`${WEB_UI}#/browse/${way}`);
+      await page.locator('#browse-list > li.playable button.row-main').first().tap();
+      await page.locator('#mini-player a.mini-open').click();
+      await expect(page.locator('#track-title')).not.toHaveText('Nothing is playing');
+      // A station has no seek bar and no marks.
+      const live = way.startsWith('inetradio_');
+      if (!live) await expect(page.locator('#plays')).toHaveText(/played/i);
+      for (const control of controls) {
+        if (live && ['#seek', '#favourite', '#rating', '#plays'].includes(control)) {
+          await expect(page.locator(control)).toBeHidden();
+        } else {
+          await expect(page.locator(control), control).toBeInViewport({ ratio: 1 });
+        }
+      }
+      const overflow = await page.evaluate(() => document.documentElement.scrollHeight - window.innerHeight);
+      expect(overflow, 'the player screen scrolls').toBeLessThanOrEqual(0);
+      if (!live) await screenshot(page, `24-player-${size.width}x${size.height}-song`);
     }
-  }
-  await screenshot(page, '24-player-375x667-station');
-});
+    await screenshot(page, `24-player-${size.width}x${size.height}-station`);
+  });
+}
 
 // The contrast of a control's edge (or its fill) against what lies behind it.
 function edgeContrasts(selectors) {
