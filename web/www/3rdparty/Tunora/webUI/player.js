@@ -68,12 +68,11 @@ export class Player extends EventTarget {
     // Where to go on from when the server was out of reach; null otherwise.
     this.resumeAt = null;
     audio.addEventListener('error', () => {
-      if (!audio.getAttribute('src')) return;
+      const src = audio.getAttribute('src');
+      if (!src) return;
       if (this.lostConnection()) return;
       this.setState('error');
-      const title = this.current ? this.current.title : '';
-      const detail = title ? `“${title}” cannot be played.` : 'This cannot be played.';
-      this.dispatchEvent(new CustomEvent('problem', { detail }));
+      this.explainError(this.current, src);
     });
   }
 
@@ -346,6 +345,28 @@ export class Player extends EventTarget {
     }
   }
 
+  // A song that would not play may have lost its file since it was queued
+  // (a queue kept from before): the server says so with a 404, and the
+  // entry is then not available and passed over; else it just cannot play.
+  async explainError(item, src) {
+    let gone = false;
+    if (item && item.seekable) {
+      try {
+        gone = (await fetch(src, { method: 'HEAD' })).status === 404;
+      } catch {
+        // No answer: a network fault, not a missing file.
+      }
+    }
+    if (item !== this.current) return;
+    if (gone) {
+      Object.assign(item, { available: false, seekable: false, stream: '' });
+      this.load(0, true);
+      return;
+    }
+    const detail = item && item.title ? `“${item.title}” cannot be played.` : 'This cannot be played.';
+    this.dispatchEvent(new CustomEvent('problem', { detail }));
+  }
+
   // The current entry has nothing to play: a playing queue goes on with
   // the next entry that has, as the end of a song would; else it stops.
   passOver(play) {
@@ -378,6 +399,8 @@ export class Player extends EventTarget {
         return;
       }
       this.setState('paused');
+      // A source that failed has the element's error event say why.
+      if (this.audio.error) return;
       this.dispatchEvent(new CustomEvent('problem', { detail: 'The player could not start.' }));
     });
   }
