@@ -23,6 +23,7 @@
 import * as api from './api.js';
 import { glyph, toast } from './dom.js';
 import { Player } from './player.js';
+import { SleepTimer } from './sleep_timer.js';
 import { bindLockScreen } from './lock_screen.js';
 import { followStationTitles } from './station_title.js';
 import { keepQueue, restoreQueue } from './saved_queue.js';
@@ -53,6 +54,8 @@ const session = { user: null, menus: { root: [], radio: [] }, loginNote: null };
 const queueOwner = () => (session.user ? session.user.user : null);
 const LOGGED_IN = 'tunora.loggedIn';
 const player = new Player(document.getElementById('audio'));
+const sleep = new SleepTimer(player);
+sleep.addEventListener('slept', () => toast('The sleep timer paused the music.'));
 
 const shell = {
   setTitle(text) {
@@ -108,6 +111,7 @@ const menu = songMenu({ api, queue, notify: toast, fail: shell.fail });
 function endSession(note) {
   session.user = null;
   localStorage.removeItem(LOGGED_IN);
+  sleep.cancel();
   player.clear();
   player.bitrateCap = 0;
   session.loginNote = note;
@@ -143,7 +147,7 @@ const routes = [
   [/^#\/queue$/, () => queueScreen({ shell, player })],
   [/^#\/settings$/, () => settingsScreen({ shell, player, user: session.user })],
   [/^#\/app-passwords$/, () => appPasswordsScreen({ shell, api, user: session.user })],
-  [/^#\/player$/, () => nowPlayingScreen({ shell, api, player })],
+  [/^#\/player$/, () => nowPlayingScreen({ shell, api, player, sleep })],
   [/^#\/listening\/(favourites|recent|most)$/, (list) => listeningScreen({ shell, api, queue, player, menu }, { list })],
   [/^#\/playlist$/, () => playlistScreen({ shell, api })],
   [/^#\/playlists$/, () => playlistsScreen({ shell, api })],

@@ -56,6 +56,7 @@ const GLYPHS = {
   lyrics: 'M4 6h16M4 10h16M4 14h10M17 14v5a2 2 0 1 1-2-2h2',
   clock: 'M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18zM12 7v5l3 2',
   chart: 'M5 20V10M12 20V4M19 20v-7',
+  moon: 'M20 14.5A8 8 0 1 1 9.5 4a6.5 6.5 0 0 0 10.5 10.5z',
 };
 // Dots are drawn as round caps of a zero-length line, so they need a wider pen.
 const WIDE = new Set(['more', 'grip']);

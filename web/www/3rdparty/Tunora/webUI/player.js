@@ -9,7 +9,8 @@
 // "state" (idle, loading, playing, paused, error; `blocked` says a paused
 // player was refused by the browser and waits for a tap), "time", "problem",
 // "title" (what a live station plays now, `liveTitle`, changed), "started"
-// (the current entry loads from its top).
+// (the current entry loads from its top), "slept" (the sleep timer paused
+// it at a song's end).
 
 import { webPath } from './addresses.js';
 
@@ -48,6 +49,9 @@ export class Player extends EventTarget {
     this.start = 0;
     this.state = 'idle';
     this.blocked = false;
+    // The sleep timer's "end of the song": the next end pauses instead of
+    // going on ("slept").
+    this.pauseAtEnd = false;
     // An "online" listener is set while the player waits for the network.
     this.awaitingOnline = false;
     this.liveTitle = '';
@@ -256,7 +260,9 @@ export class Player extends EventTarget {
   }
 
   next(automatic = false) {
-    if (automatic && this.repeat === 'one' && this.current) {
+    if (automatic && this.pauseAtEnd) {
+      this.sleepAtEnd();
+    } else if (automatic && this.repeat === 'one' && this.current) {
       this.load(0, true);
     } else if (this.index + 1 < this.items.length) {
       this.playAt(this.index + 1);
@@ -266,6 +272,24 @@ export class Player extends EventTarget {
       this.stop();
       this.changed();
     }
+  }
+
+  // The song ended with the sleep timer on: the queue waits, paused, at the
+  // entry that would have played next, or stops when there is none.
+  sleepAtEnd() {
+    this.pauseAtEnd = false;
+    const count = this.items.length;
+    let at = this.index + 1;
+    if (this.repeat === 'one') at = this.index;
+    else if (at >= count && this.repeat === 'all') at = 0;
+    if (at < count) {
+      this.index = at;
+      this.load(0, false);
+    } else {
+      this.stop();
+    }
+    this.changed();
+    this.dispatchEvent(new Event('slept'));
   }
 
   previous() {

@@ -7,13 +7,16 @@ import { coverUrl, pixelsFor } from '../addresses.js';
 import { isLive } from '../player.js';
 import { songMarks } from '../song_marks.js';
 import { lyricsPanel } from '../lyrics_panel.js';
+import { sleepButton } from '../sleep_button.js';
 
 const REPEAT_NEXT = { off: 'all', all: 'one', one: 'off' };
 const REPEAT_SAYS = { off: 'Repeat: off', all: 'Repeat: all', one: 'Repeat: this song' };
 
-/** @param {{shell, api, player}} uses */
-export function nowPlayingScreen({ shell, api, player }) {
+/** @param {{shell, api, player, sleep}} uses */
+export function nowPlayingScreen({ shell, api, player, sleep }) {
   shell.setTitle('Now playing');
+  const sleeper = sleepButton({ player, sleep });
+  shell.setActions(sleeper.element);
   const cover = h('img', { class: 'cover', id: 'cover', alt: '', width: 320, height: 320 });
   const frame = h('div', { class: 'cover-frame' }, cover);
   const marks = songMarks({ api, player, fail: shell.fail });
@@ -144,6 +147,7 @@ export function nowPlayingScreen({ shell, api, player }) {
     name: 'player',
     element,
     leave() {
+      sleeper.leave();
       marks.leave();
       words.leave();
       player.removeEventListener('time', drawTime);
