@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <vector>
 
 namespace tunora_sim::detail {
@@ -29,29 +30,78 @@ void Replace(const std::string& path, const std::string& text) {
   }
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mode == b.st_mode && a.st_uid == b.st_uid &&
+         a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+         a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Only the root's owner may have written it: a regular file of that owner
+// that no one else may write.
+bool OwnFile(const struct stat& status, const struct stat& root) {
+  return S_ISREG(status.st_mode) && (status.st_mode & 022) == 0 && status.st_uid == root.st_uid;
+}
+
 // The whole small file, or nothing when it cannot be read or could have
 // been written by anyone but the root's owner: a link, anything but a
 // regular file, a file of another owner or one others may write. What the
 // stand-in answers from it (rights, faults) must come from its admin side.
-std::optional<std::string> ReadOwnFile(const std::string& path) {
-  struct stat root;
-  if (stat(Root().c_str(), &root) != 0) return std::nullopt;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat status;
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || (status.st_mode & 022) != 0 ||
-      status.st_uid != root.st_uid) {
-    close(fd);
-    return std::nullopt;
+//
+// Every platform call asks, so a process keeps the last text it read, and
+// reads again once the name stands for another file or the file changed
+// (one lstat a call instead of an open and reads). The kept descriptor
+// holds the file, so its inode number cannot pass to a later file.
+class OwnFileReader {
+ public:
+  std::optional<std::string> Read(const std::string& path) {
+    std::lock_guard<std::mutex> hold(lock_);
+    struct stat root;
+    if (stat(Root().c_str(), &root) != 0) return std::nullopt;
+    struct stat named;
+    if (fd_ >= 0 && path == path_ && lstat(path.c_str(), &named) == 0 && SameFile(named, status_) &&
+        OwnFile(named, root))
+      return text_;
+    Forget();
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !OwnFile(status, root)) {
+      close(fd);
+      return std::nullopt;
+    }
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    if (n < 0) {
+      close(fd);
+      return std::nullopt;
+    }
+    path_ = path;
+    fd_ = fd;
+    status_ = status;
+    text_ = text;
+    return text;
   }
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-  close(fd);
-  if (n < 0) return std::nullopt;
-  return text;
-}
+
+ private:
+  void Forget() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    path_.clear();
+    text_.clear();
+  }
+
+  std::mutex lock_;
+  std::string path_;
+  int fd_ = -1;
+  struct stat status_ = {};
+  std::string text_;
+};
+
+OwnFileReader g_rights;
+OwnFileReader g_faults;
 
 // The tab-separated fields of the first line that begins with key.
 std::optional<std::vector<std::string>> FindLine(const std::string& text, const std::string& key) {
@@ -109,7 +159,7 @@ void CommitWithStateFiles(Database& db, Transaction& transaction) {
 }
 
 Answer LookUpRights(const std::string& userName, Rights& rights) {
-  std::optional<std::string> text = ReadOwnFile(RightsPath());
+  std::optional<std::string> text = g_rights.Read(RightsPath());
   if (!text) return Answer::kNoFile;
   std::optional<std::vector<std::string>> fields = FindLine(*text, userName);
   if (!fields || fields->size() < 3) return Answer::kAbsent;
@@ -119,7 +169,7 @@ Answer LookUpRights(const std::string& userName, Rights& rights) {
 }
 
 Answer LookUpFault(const std::string& operation, Fault& fault) {
-  std::optional<std::string> text = ReadOwnFile(FaultsPath());
+  std::optional<std::string> text = g_faults.Read(FaultsPath());
   if (!text) return Answer::kNoFile;
   std::optional<std::vector<std::string>> fields = FindLine(*text, operation);
   if (!fields || fields->size() < 3) return Answer::kAbsent;

@@ -90,6 +90,17 @@ TEST_F(FaultsTest, FilesOthersCouldWriteAreNotBelieved) {
     std::filesystem::copy_file(planted, path);
   }
   EXPECT_EQ(VLIBGroupIsAdminGroupMem("alice", 0), -1);
+  // A process keeps what it read: a believed file that others may write
+  // from now on, or that a link replaces, is no longer believed.
+  for (const std::string& path : {faults, rights}) chmod(path.c_str(), 0646);
+  EXPECT_EQ(VLIBGroupIsAdminGroupMem("alice", 0), 0);
+  for (const std::string& path : {faults, rights}) chmod(path.c_str(), 0644);
+  EXPECT_EQ(VLIBGroupIsAdminGroupMem("alice", 0), -1);
+  for (const std::string& path : {faults, rights}) {
+    std::filesystem::rename(path, path + ".old");
+    ASSERT_EQ(symlink((path + ".old").c_str(), path.c_str()), 0);
+  }
+  EXPECT_EQ(VLIBGroupIsAdminGroupMem("alice", 0), 0);
 }
 
 TEST_F(FaultsTest, JournalRecordsEveryCall) {
