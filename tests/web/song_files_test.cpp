@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "fastcgi_runner.h"
 #include "host/id_list.h"
 #include "tunora_sim/admin.h"
 #include "web_appliance.h"
@@ -169,6 +170,33 @@ TEST_F(SongFiles, SongsBelowTheLibraryPlayDirectlyAndThroughALinkThatStaysInside
   CgiAnswer streamed = Stream(belowIds_[1], "bob");
   EXPECT_EQ(streamed.status, 200);
   EXPECT_NE(streamed.body.find("a song below"), std::string::npos);
+}
+
+// A worker keeps the library folder between requests: once the shared
+// music link names another folder, the old folder's songs are outside it.
+TEST_F(SongFiles, AWorkerSeesTheLibraryFolderMove) {
+  ASSERT_FALSE(belowIds_.empty());
+  FastCgiWorker worker("queue.cgi", Server());
+  auto available = [&](const std::string& id) {
+    CgiRequest request;
+    request.method = "POST";
+    request.body = "ids=" + FormEncode(id);
+    request.cookie = CookieOf("bob");
+    CgiAnswer answer = worker.Run(request, Server());
+    EXPECT_EQ(answer.status, 200) << answer.body << worker.Errors();
+    return ParseJson(answer.body)["items"][0]["available"].asBool();
+  };
+  EXPECT_TRUE(available(belowIds_[0]));
+  std::string shared = std::filesystem::read_symlink("/var/services/music");
+  std::string elsewhere = root_ + "/elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  ASSERT_EQ(unlink("/var/services/music"), 0);
+  ASSERT_EQ(symlink(elsewhere.c_str(), "/var/services/music"), 0);
+  bool moved = available(belowIds_[0]);
+  ASSERT_EQ(unlink("/var/services/music"), 0);
+  ASSERT_EQ(symlink(shared.c_str(), "/var/services/music"), 0);
+  EXPECT_FALSE(moved) << "a song of the folder the library left";
+  EXPECT_TRUE(available(belowIds_[0]));
 }
 
 }  // namespace

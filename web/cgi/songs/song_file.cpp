@@ -48,52 +48,65 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// A library's folder, open, with the resolved path that names it.
+// A library's folder, open, with the resolved path that names it. A
+// worker keeps each folder open with its resolved path, and on every use
+// checks that the folder's own name still leads to it (one stat, not a
+// readlink for every part of every song's path). Should the folder be
+// renamed, the kept path names no folder of its songs any more and their
+// paths take the slow way; a walk from the descriptor stays in the folder
+// either way.
 class LibraryFolder {
  public:
   explicit LibraryFolder(const std::string& given);
-  LibraryFolder(const LibraryFolder&) = delete;
-  LibraryFolder& operator=(const LibraryFolder&) = delete;
-  ~LibraryFolder() {
-    if (fd_ >= 0) close(fd_);
-  }
 
-  int fd() const { return fd_; }
+  int fd() const { return kept_ != nullptr ? kept_->fd : -1; }
   const std::string& given() const { return given_; }
   // "" when the folder cannot be used.
-  const std::string& real() const { return real_; }
+  const std::string& real() const { return kept_ != nullptr ? kept_->real : kNone; }
 
  private:
+  struct Kept {
+    int fd = -1;
+    std::string real;
+    struct stat status = {};
+  };
+  static const std::string kNone;
+
   std::string given_;
-  std::string real_;
-  int fd_ = -1;
+  const Kept* kept_ = nullptr;
 };
 
-// A worker keeps each folder's resolved path and checks it on every use
-// by opening both names and finding one folder: two opens, not a readlink
-// for every part of every song's path.
+const std::string LibraryFolder::kNone;
+
 LibraryFolder::LibraryFolder(const std::string& given) : given_(given) {
-  static std::map<std::string, std::string> resolved;
+  static std::map<std::string, Kept> folders;
   if (given.empty()) return;
-  fd_ = open(given.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  struct stat folder;
-  if (fd_ < 0 || fstat(fd_, &folder) != 0) return;
-  auto names = [&folder](const std::string& path) {
-    int fd = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    struct stat named;
-    bool same = fd >= 0 && fstat(fd, &named) == 0 && SameFile(named, folder);
-    if (fd >= 0) close(fd);
-    return same;
-  };
-  auto kept = resolved.find(given);
-  if (kept != resolved.end() && names(kept->second)) {
-    real_ = kept->second;
+  struct stat now;
+  if (stat(given.c_str(), &now) != 0 || !S_ISDIR(now.st_mode)) return;
+  auto found = folders.find(given);
+  if (found != folders.end() && SameFile(found->second.status, now)) {
+    kept_ = &found->second;
     return;
   }
-  std::string real = RealPath(given.c_str());
-  if (real.empty() || real == "/" || !names(real)) return;
-  if (resolved.size() >= 64) resolved.clear();  // one a user's library at most
-  resolved[given] = real_ = real;
+  if (found != folders.end()) {
+    close(found->second.fd);
+    folders.erase(found);
+  }
+  Kept kept;
+  kept.fd = open(given.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (kept.fd < 0) return;
+  kept.real = RealPath(given.c_str());
+  struct stat named;
+  if (fstat(kept.fd, &kept.status) != 0 || kept.real.empty() || kept.real == "/" ||
+      stat(kept.real.c_str(), &named) != 0 || !SameFile(named, kept.status)) {
+    close(kept.fd);
+    return;
+  }
+  if (folders.size() >= 64) {  // one a user's library at most
+    for (auto& folder : folders) close(folder.second.fd);
+    folders.clear();
+  }
+  kept_ = &(folders[given] = kept);
 }
 
 // The file below folder by the relative path rest, walked a part at a time
