@@ -4,7 +4,8 @@
 # accounts. nginx's workers, icecast2 and the feeds each run as an account
 # of its own that nothing else runs as; the logs folder is root's and each
 # log 0640, owned by root or the one server that opens it; the pools'
-# sockets let nginx's account in and nobody else; and after REST calls that
+# sockets and lighttpd's (which has no port) let nginx's account in and
+# nobody else; nginx's early messages go to the logs; and after REST calls that
 # carry p=, t=/s=, apiKey= and password=, and one refused with a too large
 # body (which nginx's error log records with its request line), no log
 # holds any of their values.
@@ -100,6 +101,30 @@ for pool in $TUNORA_WEB_POOLS; do
     done
   fi
 done
+
+# --- lighttpd ------------------------------------------------------------------------
+# lighttpd believes the X-Forwarded-For of whoever reaches it: it has no
+# port, and its socket lets nginx's account in and nobody else.
+lighttpd_pid=$TUNORA_WEB_SERVER_PID
+[ "$(ps -o comm= -p "$lighttpd_pid")" = lighttpd ] || fail "no lighttpd at $lighttpd_pid"
+listening=$(ss -H -l -n -p -t -u | grep -F "pid=$lighttpd_pid," | awk '{ print $1, $5 }' | xargs || true)
+[ -z "$listening" ] || fail "lighttpd listens on $listening"
+backend_sockets=$(ss -H -l -x -p | grep -F "pid=$lighttpd_pid," | awk '{ print $5 }' || true)
+[ -n "$backend_sockets" ] || fail "lighttpd listens on no unix socket"
+if [ "$really_root" = 1 ]; then
+  for socket in $backend_sockets; do
+    connects tunora-web "$socket" || fail "nginx's account cannot reach lighttpd"
+    for account in nobody tunora-radio tunora-feed www-data; do
+      ! connects "$account" "$socket" || fail "$account reaches lighttpd's socket $socket"
+    done
+  done
+fi
+# What nginx reports before it has read its settings stays in the run's logs.
+master=$(ps -e -o pid=,ppid=,mntns=,comm= | awk -v ns="$namespace" '$3 == ns && $4 == "nginx" { parent[$1] = $2 }
+  END { for (p in parent) if (!(parent[p] in parent)) print p }')
+[ -n "$master" ] || fail "no nginx master in this run"
+[[ "$(tr '\0' ' ' < "/proc/$master/cmdline")" == *" -e $logs/"* ]] ||
+  fail "nginx starts without -e into the logs: $(tr '\0' ' ' < "/proc/$master/cmdline")"
 
 # --- no credential in any log -------------------------------------------------------
 password=$(jq -r '.[] | select(.user == "alice") | .password' <<< "$TUNORA_DEMO_USERS")

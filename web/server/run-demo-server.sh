@@ -67,7 +67,7 @@ mkdir -p "$docroot"
 install -d -m 0711 "$logs"
 new_log() { install -m 0640 ${2:+-o "$2"} /dev/null "$logs/$1"; }
 for log in icecast-out lighttpd-out lighttpd-error lighttpd-access workers \
-  nginx-out nginx-error nginx-access openssl; do
+  nginx-out nginx-start nginx-error nginx-access openssl; do
   new_log "$log.log"
 done
 new_log icecast-access.log "$radio_user"
@@ -120,11 +120,12 @@ trap stop_all EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# started PID URL: true once the server answers HTTP at URL, false when it
-# died first or stays silent for ten seconds.
+# started PID URL [SOCKET]: true once the server answers HTTP at URL (over
+# the unix socket SOCKET if given), false when it died first or stays silent
+# for ten seconds.
 started() {
   local pid=$1 url=$2 tries=100
-  until curl -sk -o /dev/null --max-time 2 "$url"; do
+  until curl -sk -o /dev/null --max-time 2 ${3:+--unix-socket "$3"} "$url"; do
     kill -0 "$pid" 2> /dev/null || return 1
     tries=$((tries - 1))
     [ "$tries" -gt 0 ] || return 1
@@ -280,23 +281,28 @@ webui=$docroot/3rdparty/Tunora/webUI
 mkdir -p "$webui"
 for program in "$programs"/web/cgi/*.cgi; do ln -sf "$program" "$webui/"; done
 
-# lighttpd listens on loopback only; nginx in front is what clients reach.
-backend_port=
-for attempt in 1 2 3; do
-  backend_port=$(free_port)
-  sed -e "s|@PORT@|$backend_port|" -e "s|@DOCROOT@|$docroot|" -e "s|@LOGDIR@|$logs|" \
-    -e "s|@SIM_ROOT@|$root|" -e "s|@CGI_USER@|$cgi_user|" -e "s|@RADIO_ORIGIN@|$radio_origin|" \
-    -e "s|@STATE_DIR@|$state|" \
-    -e "s|@CGI_INTERPRETER@|$emulator|" -e "s|@QEMU_LD_PREFIX@|$ld_prefix|" \
-    "$top/web/server/lighttpd.conf.in" > "$work/lighttpd.conf"
-  lighttpd -tt -f "$work/lighttpd.conf" > /dev/null
-  lighttpd -D -f "$work/lighttpd.conf" >> "$logs/lighttpd-out.log" 2>&1 &
-  web_pid=$!
-  if started "$web_pid" "http://127.0.0.1:$backend_port/"; then break; fi
-  kill "$web_pid" 2> /dev/null || true
-  wait "$web_pid" 2> /dev/null || true
-  [ "$attempt" -lt 3 ] || give_up "lighttpd (port $backend_port)" lighttpd
-done
+# lighttpd listens on a unix socket in a folder only root and nginx's
+# account may enter: no other local account can reach it and send its own
+# X-Forwarded-For. lighttpd takes the client's address from that header
+# (mod_extforward), so the programs see it as REMOTE_ADDR.
+backend_dir=$work/backend
+web_group=
+if [ -n "$web_user" ]; then web_group=$(id -gn "$web_user"); fi
+install -d -m 0710 ${web_group:+-g "$web_group"} "$backend_dir"
+backend_socket=$backend_dir/lighttpd.sock
+rm -f "$backend_socket"
+sed -e "s|@SOCKET@|$backend_socket|" -e "s|@DOCROOT@|$docroot|" -e "s|@LOGDIR@|$logs|" \
+  -e "s|@SIM_ROOT@|$root|" -e "s|@CGI_USER@|$cgi_user|" -e "s|@RADIO_ORIGIN@|$radio_origin|" \
+  -e "s|@STATE_DIR@|$state|" \
+  -e "s|@CGI_INTERPRETER@|$emulator|" -e "s|@QEMU_LD_PREFIX@|$ld_prefix|" \
+  "$top/web/server/lighttpd.conf.in" > "$work/lighttpd.conf"
+lighttpd -tt -f "$work/lighttpd.conf" > /dev/null
+lighttpd -D -f "$work/lighttpd.conf" >> "$logs/lighttpd-out.log" 2>&1 &
+web_pid=$!
+started "$web_pid" http://lighttpd/ "$backend_socket" || give_up lighttpd lighttpd
+# The socket is root's (lighttpd made it, 0660): nginx's account gets in by
+# its group. The folder is root's, so nobody can swap the socket.
+if [ -n "$web_group" ]; then chgrp -h "$web_group" "$backend_socket"; fi
 pids+=("$web_pid")
 
 # nginx's workers run as their own account where we are really root.
@@ -322,7 +328,7 @@ for name in session menu browse search queue stream getcover rest; do
 done
 socket_owner=()
 pool_keepers=()
-if [ -n "$web_user" ]; then socket_owner=(-U "$web_user" -G "$(id -gn "$web_user")"); fi
+if [ -n "$web_user" ]; then socket_owner=(-U "$web_user" -G "$web_group"); fi
 for name in "${pools[@]}"; do
   rm -f "$pool_dir/$name.sock"
   env -i PATH=/usr/bin:/bin TUNORA_TRUSTED_PROXIES=127.0.0.1 TUNORA_SIM_ROOT="$root" \
@@ -374,7 +380,7 @@ brotli_module=/usr/lib/nginx/modules/ngx_http_brotli_static_module.so
 start_front_proxy() {
   local address
   case "$listen" in *:*) address="[$listen]:$1" ;; *) address="$listen:$1" ;; esac
-  sed -e "s|@LISTEN_ADDRESS@|$address|" -e "s|@BACKEND_PORT@|$backend_port|" -e "s|@WORK@|$work|g" \
+  sed -e "s|@LISTEN_ADDRESS@|$address|" -e "s|@BACKEND_SOCKET@|$backend_socket|" -e "s|@WORK@|$work|g" \
     -e "s|@LOGDIR@|$logs|" -e "s|@ERROR_LOG@|$error_pipe|" -e "s|@USER@|$nginx_user|" -e "s|@PER_ADDRESS@|$per_address|" \
     -e "s|@RADIO_PORT@|$radio_port|" -e "s#@RADIO_MOUNTS@#$radio_mounts#" \
     -e "s|@POOL_DIR@|$pool_dir|g" -e "s#@POOLS@#$pool_names#" -e "s|@DOCROOT@|$docroot|" \
@@ -383,8 +389,11 @@ start_front_proxy() {
   cp "$top/web/server/fastcgi-params.conf" "$top/web/server/refusals.conf" "$work/"
   sed -e "s|@BROTLI_STATIC@|${brotli_module:+brotli_static on;}|" "$top/web/server/page-files.conf" \
     > "$work/page-files.conf"
-  nginx -q -t -p "$work/nginx" -c "$work/nginx.conf" 2> "$logs/nginx-out.log" || give_up "nginx" nginx
-  nginx -p "$work/nginx" -c "$work/nginx.conf" >> "$logs/nginx-out.log" 2>&1 &
+  # -e: what nginx reports before it has read its settings goes to the
+  # run's logs too, not to the machine's compiled-in error log.
+  nginx -q -t -e "$logs/nginx-start.log" -p "$work/nginx" -c "$work/nginx.conf" 2> "$logs/nginx-out.log" ||
+    give_up "nginx" nginx
+  nginx -e "$logs/nginx-start.log" -p "$work/nginx" -c "$work/nginx.conf" >> "$logs/nginx-out.log" 2>&1 &
   front_pid=$!
 }
 case "$listen" in 0.0.0.0 | '::' | '[::]') local_host=127.0.0.1 ;; *:*) local_host="[$listen]" ;; *) local_host=$listen ;; esac
