@@ -34,7 +34,7 @@ async function chooseFromMore(page, row, choice) {
   await row.locator('button.more').click();
   // The sheet says what it is for and holds its choices, nothing else.
   await expect(page.locator('dialog.sheet')).toHaveText(
-    `${title}Play nextAdd to queueAdd to favouritesAdd to playlist…Cancel`, { useInnerText: false });
+    `${title}Play nextAdd to queueAdd to favouritesAdd to playlist…Go to albumGo to artistCancel`, { useInnerText: false });
   await screenshot(page, '31-song-choices');
   await page.locator('dialog.sheet').getByRole('button', { name: choice, exact: true }).click();
   await expect(page.locator('dialog.sheet')).toHaveCount(0);

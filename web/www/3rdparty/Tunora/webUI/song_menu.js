@@ -5,6 +5,15 @@
 import { h } from './dom.js';
 import { openSheet } from './action_sheet.js';
 
+// The screens of a song's album and artist, as their rows in the library
+// open them; null for a name the song's tags leave empty.
+function groupScreen(by, name) {
+  if (!name) return null;
+  return `#/browse/${by}/${encodeURIComponent(name)}?${new URLSearchParams({ label: name })}`;
+}
+export const albumScreen = (song) => groupScreen('musiclib_music_album', song && song.album);
+export const artistScreen = (song) => groupScreen('musiclib_music_aa', song && song.artist);
+
 export function songMenu({ api, queue, notify, fail }) {
   async function addToPlaylist(playlist, name, ids) {
     try {
@@ -65,8 +74,9 @@ export function songMenu({ api, queue, notify, fail }) {
   }
 
   return {
-    // `ids` of the songs; `heading` says what they are ("Blue Tram", "12 songs").
-    open(heading, ids) {
+    // `ids` of the songs; `heading` says what they are ("Blue Tram", "12 songs");
+    // `song`, for one song, its item, whose album and artist it opens.
+    open(heading, ids, song = null) {
       const songs = ids.filter(Boolean);
       const choices = [
         { label: 'Play next', run: () => queue.playNext(songs) },
@@ -76,6 +86,9 @@ export function songMenu({ api, queue, notify, fail }) {
       if (songs.every((id) => !id.startsWith('inetradio_'))) {
         if (songs.length === 1) choices.push({ label: 'Add to favourites', run: () => addToFavourites(songs[0]) });
         choices.push({ label: 'Add to playlist…', run: () => choosePlaylist(songs) });
+      }
+      for (const [label, screen] of [['Go to album', albumScreen(song)], ['Go to artist', artistScreen(song)]]) {
+        if (screen) choices.push({ label, run: () => { location.hash = screen; } });
       }
       return openSheet(heading, choices);
     },

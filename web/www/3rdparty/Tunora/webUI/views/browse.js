@@ -93,7 +93,7 @@ export function browseScreen({ shell, api, queue, player, menu, menus }, { by, v
     entries.push(item);
     list.append(playableRow(item, {
       onPlay: () => playFrom(at),
-      onMore: () => menu.open(item.title || 'Untitled', [item.id]),
+      onMore: () => menu.open(item.title || 'Untitled', [item.id], item),
     }));
   }
 

@@ -78,7 +78,7 @@ export function listeningScreen({ shell, api, queue, player, menu }, { list }) {
       ? { ...item, detail: [playsText(item.plays), item.artist].filter(Boolean).join(' · ') } : item;
     const row = playableRow(shown, {
       onPlay: () => playFrom(at),
-      onMore: () => menu.open(item.title || 'Untitled', [item.id]),
+      onMore: () => menu.open(item.title || 'Untitled', [item.id], item),
     });
     if (item.available !== false) row.insertBefore(heart(item), row.querySelector('button.more'));
     rows.append(row);

@@ -7,10 +7,16 @@ import { coverUrl, pixelsFor } from '../addresses.js';
 import { isLive } from '../player.js';
 import { songMarks } from '../song_marks.js';
 import { lyricsPanel } from '../lyrics_panel.js';
+import { albumScreen, artistScreen } from '../song_menu.js';
 import { sleepButton } from '../sleep_button.js';
 
 const REPEAT_NEXT = { off: 'all', all: 'one', one: 'off' };
 const REPEAT_SAYS = { off: 'Repeat: off', all: 'Repeat: all', one: 'Repeat: this song' };
+
+// The song's artist and album open their screens.
+function linked(line, text, screen) {
+  line.replaceChildren(screen ? h('a', { class: 'track-link', href: screen }, text) : text);
+}
 
 /** @param {{shell, api, player, sleep}} uses */
 export function nowPlayingScreen({ shell, api, player, sleep }) {
@@ -98,8 +104,9 @@ export function nowPlayingScreen({ shell, api, player, sleep }) {
         artist.textContent = 'Not available';
         album.textContent = '';
       } else {
-        artist.textContent = item.seekable ? item.artist || 'Unknown artist' : 'Live radio';
-        album.textContent = item.seekable ? item.album || '' : (item.bitrate ? `${item.bitrate} kbit/s` : '');
+        linked(artist, item.seekable ? item.artist || 'Unknown artist' : 'Live radio', item.seekable && artistScreen(item));
+        linked(album, item.seekable ? item.album || '' : (item.bitrate ? `${item.bitrate} kbit/s` : ''),
+               item.seekable && albumScreen(item));
       }
       if (frame.isConnected) {
         const src = coverSource(item);

@@ -74,7 +74,7 @@ export function playlistOpenScreen({ shell, api, queue, player, menu }, { value,
   function draw() {
     list.replaceChildren(...entries.map((item, at) => (editing ? editRow(item, at) : playableRow(item, {
       onPlay: () => queue.playList(ids(), at),
-      onMore: () => menu.open(item.title || 'Untitled', [item.id]),
+      onMore: () => menu.open(item.title || 'Untitled', [item.id], item),
     }))));
     marks.draw();
     const count = entries.length;
