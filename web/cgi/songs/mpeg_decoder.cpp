@@ -131,7 +131,9 @@ class MpegDecoder : public AudioDecoder {
     }
     // A damaged frame is skipped, as a player skips it.
     if (result != MPG123_OK) return result == MPG123_ERR ? DecodeStep::kError : DecodeStep::kMore;
-    size_t values = bytes / sizeof(int16_t);
+    // A frame can decode to nothing (and no buffer): nothing to add.
+    size_t values = audio ? bytes / sizeof(int16_t) : 0;
+    if (values == 0) return DecodeStep::kMore;
     size_t old = pcm.size();
     pcm.resize(old + values);
     memcpy(pcm.data() + old, audio, values * sizeof(int16_t));
