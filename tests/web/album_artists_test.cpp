@@ -1,7 +1,8 @@
 // A scanned library with a compilation and an album of two discs, as the
 // page (browse.cgi) and the API (rest.cgi) show it: albums by album artist,
 // each disc's songs in order and numbered, artists the albums' artists,
-// and the same songs on both sides.
+// and the same albums with the same songs on both sides, two albums of one
+// name by two album artists among them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,6 +35,9 @@ class AlbumArtists : public WebTest {
         {"Big/2-1.mp3", "Third", "Cy", "Big Box", "Cy", false, 2, 2, 1},
         {"Big/1-2.mp3", "Second", "Cy feat. Ann", "Big Box", "Cy", false, 1, 2, 2},
         {"Big/1-1.mp3", "First", "Cy", "Big Box", "Cy", false, 1, 2, 1},
+        {"Dee/1.mp3", "Old", "Dee", "Greatest Hits", "", false, 0, 0, 1},
+        {"Dee/2.mp3", "New", "Dee", "Greatest Hits", "", false, 0, 0, 2},
+        {"Eve/1.mp3", "Hers", "Eve", "Greatest Hits", "Eve", false, 0, 0, 1},
     };
     std::string music = root_ + "/music/shared/scanned";
     std::vector<tunora_sim::SongSpec> specs;
@@ -98,6 +102,12 @@ Strings Joined(const Json::Value& items, std::initializer_list<const char*> memb
   return lines;
 }
 
+std::string OneLine(const Strings& lines) {
+  std::string line;
+  for (const std::string& part : lines) line += (line.empty() ? "" : ",") + part;
+  return line;
+}
+
 Json::Value AlbumNamed(const Json::Value& albums, const std::string& name) {
   for (const Json::Value& album : albums)
     if (album["name"].asString() == name) return album;
@@ -144,6 +154,36 @@ TEST_F(AlbumArtists, ThePageShowsTheSameAlbumsAndSongs) {
   ASSERT_EQ(page["items"].size(), album["song"].size());
   // The page's media ids are the API's song ids.
   EXPECT_EQ(Joined(page["items"], {"id"}), Joined(album["song"], {"id"}));
+
+  // The page's albums are the API's, each with the same songs: two of one
+  // name by two artists stay two, a compilation stays one.
+  Strings apiAlbums;
+  for (const Json::Value& listed : albums) {
+    Json::Value songs = Rest("getAlbum", "id=" + FormEncode(listed["id"].asString()))["album"]["song"];
+    apiAlbums.push_back(listed["name"].asString() + "/" + listed["artist"].asString() + ": " +
+                        OneLine(Joined(songs, {"id"})));
+  }
+  std::sort(apiAlbums.begin(), apiAlbums.end());
+  for (const char* by : {"musiclib_music_album", "musiclib_music_latestalbum"}) {
+    Strings pageAlbums;
+    Json::Value groups = Browse(std::string("by=") + by + "&limit=200")["items"];
+    for (const Json::Value& group : groups) {
+      Json::Value songs = Browse(std::string("by=") + by + "&value=" + FormEncode(group["value"].asString()));
+      EXPECT_EQ(songs["total"].asUInt(), group["count"].asUInt()) << group["label"].asString();
+      pageAlbums.push_back(group["label"].asString() + "/" + group["artist"].asString() + ": " +
+                           OneLine(Joined(songs["items"], {"id"})));
+    }
+    std::sort(pageAlbums.begin(), pageAlbums.end());
+    EXPECT_EQ(pageAlbums, apiAlbums) << by;
+  }
+  // A link of an older page names the album alone: a unique name still finds
+  // its album, a shared one the songs of every album of that name.
+  EXPECT_EQ(Joined(Browse("by=musiclib_music_album&value=" + FormEncode("Summer Hits"))["items"], {"title"}),
+            (Strings{"Sun", "Rain"}));
+  Strings named =
+      Joined(Browse("by=musiclib_music_album&value=" + FormEncode("Greatest Hits"))["items"], {"title"});
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(named, (Strings{"Hers", "New", "Old"}));
 
   Strings artists = Joined(Browse("by=musiclib_music_aa&limit=200")["items"], {"label", "count"});
   EXPECT_NE(std::find(artists.begin(), artists.end(), "Various Artists/2"), artists.end());

@@ -195,6 +195,9 @@ TEST_F(CatalogPrograms, PagesOfAListAddUpToTheWholeList) {
   }
 }
 
+// An album group's value: its name, a unit separator, its album artist.
+std::string Album(const char* name, const char* artist) { return std::string(name) + '\x1f' + artist; }
+
 TEST_F(CatalogPrograms, GroupsCarryCountsLabelsAndCovers) {
   struct {
     const char* query;
@@ -202,14 +205,16 @@ TEST_F(CatalogPrograms, GroupsCarryCountsLabelsAndCovers) {
   } cases[] = {
       {"by=musiclib_music_album",
        {"Unknown album", "Diary", "Home", "Odds", "Shared Album", "Été Indien"},
-       {"", "Diary", "Home", "Odds", "Shared Album", "Été Indien"},
+       {Album("", ""), Album("Diary", "Alice"), Album("Home", "Alice"), Album("Odds", "The AND Group"),
+        Album("Shared Album", "Band"), Album("Été Indien", "Beyoncé")},
        {"getcover.cgi/ebdart/5.jpg", "getcover.cgi/ebdart/2.jpg?library=personal",
         "getcover.cgi/ebdart/1.jpg?library=personal", "getcover.cgi/ebdart/6.jpg",
         "getcover.cgi/ebdart/1.jpg", "getcover.cgi/ebdart/3.jpg"}},
       // Newest first: the fixture's files are from today, the others a day older each.
       {"by=musiclib_music_latestalbum",
        {"Home", "Shared Album", "Été Indien", "Unknown album", "Odds", "Diary"},
-       {"Home", "Shared Album", "Été Indien", "", "Odds", "Diary"},
+       {Album("Home", "Alice"), Album("Shared Album", "Band"), Album("Été Indien", "Beyoncé"), Album("", ""),
+        Album("Odds", "The AND Group"), Album("Diary", "Alice")},
        {"getcover.cgi/ebdart/1.jpg?library=personal", "getcover.cgi/ebdart/1.jpg",
         "getcover.cgi/ebdart/3.jpg", "getcover.cgi/ebdart/5.jpg", "getcover.cgi/ebdart/6.jpg",
         "getcover.cgi/ebdart/2.jpg?library=personal"}},

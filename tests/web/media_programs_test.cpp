@@ -47,7 +47,10 @@ TEST_F(MediaPrograms, BrowseListsEachUsersOwnLibraries) {
   EXPECT_EQ(Ids(bob["items"]), (std::vector<std::string>{"2", "1"}));
 
   Json::Value albums = ParseJson(Get("browse.cgi", "by=musiclib_music_album", CookieOf("alice")).body);
-  EXPECT_EQ(Ids(albums["items"]), (std::vector<std::string>{"Home", "Shared Album"}));
+  EXPECT_EQ(Ids(albums["items"]), (std::vector<std::string>{"Home\x1f"
+                                                            "Alice",
+                                                            "Shared Album\x1f"
+                                                            "Band"}));
   EXPECT_EQ(albums["items"][1]["count"].asInt(), 2);
   Json::Value album =
       ParseJson(Get("browse.cgi", "by=musiclib_music_album&value=Shared+Album", CookieOf("alice")).body);

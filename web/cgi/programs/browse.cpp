@@ -37,12 +37,21 @@ Listing SongListing(const CatalogPage<CatalogSong>& songs) {
   return listing;
 }
 
-// A list made whole in the program (stations), cut to the page.
-Listing Slice(const std::vector<Json::Value>& all, const Page& page) {
-  Listing listing;
-  listing.total = all.size();
+// A list made whole in the program (stations, an album's songs), cut to the page.
+template <typename Row>
+CatalogPage<Row> Cut(const std::vector<Row>& all, const Page& page) {
+  CatalogPage<Row> cut;
+  cut.total = all.size();
   for (size_t i = page.offset; i < all.size() && i < static_cast<size_t>(page.offset) + page.limit; ++i)
-    listing.items.append(all[i]);
+    cut.rows.push_back(all[i]);
+  return cut;
+}
+
+Listing Slice(const std::vector<Json::Value>& all, const Page& page) {
+  CatalogPage<Json::Value> cut = Cut(all, page);
+  Listing listing;
+  listing.total = cut.total;
+  for (const Json::Value& item : cut.rows) listing.items.append(item);
   return listing;
 }
 
@@ -97,6 +106,51 @@ Listing Grouped(const CatalogScope& scope, const std::optional<std::string>& val
   return listing;
 }
 
+// An album is a name and an album artist, as the API has it. A group's value
+// carries both, the artist after a unit separator, which tags do not use. An
+// older link's value, the name alone, still finds the album when only one has
+// that name, and otherwise the songs of every album of it (as search matches).
+constexpr char kAlbumArtistMark = '\x1f';
+
+std::string AlbumValue(const CatalogAlbum& album) { return album.name + kAlbumArtistMark + album.artist; }
+
+Listing Albums(const CatalogPage<CatalogAlbum>& albums) {
+  Listing listing;
+  listing.total = albums.total;
+  for (const CatalogAlbum& album : albums.rows) {
+    SongGroup group;
+    group.value = AlbumValue(album);
+    group.count = album.songs;
+    group.coverOwner = album.coverOwner;
+    group.coverId = album.coverId;
+    Json::Value item = CoveredGroupItem(album.name.empty() ? "Unknown album" : album.name, group);
+    item["artist"] = album.artist;
+    listing.items.append(item);
+  }
+  return listing;
+}
+
+Listing AlbumSongs(const CatalogScope& scope, const std::string& value, const Page& page) {
+  std::vector<CatalogSong> songs;
+  size_t mark = value.rfind(kAlbumArtistMark);
+  if (mark != std::string::npos)
+    songs = CatalogAlbumSongs(scope, value.substr(0, mark), value.substr(mark + 1));
+  if (songs.empty()) {
+    std::vector<CatalogAlbum> named = CatalogAlbumsNamed(scope, value);
+    if (named.size() != 1) return Grouped(scope, value, page, {SongField::kAlbum, "", true});
+    songs = CatalogAlbumSongs(scope, named[0].name, named[0].artist);
+  }
+  return SongListing(Cut(songs, page));
+}
+
+Listing AlbumListing(const CatalogScope& scope, const std::optional<std::string>& value, const Page& page,
+                     AlbumOrder order) {
+  if (value) return AlbumSongs(scope, *value, page);
+  AlbumQuery query;
+  query.order = order;
+  return Albums(CatalogAlbums(scope, query, page.offset, page.limit));
+}
+
 std::vector<Json::Value> Stations(const std::string& list) {
   std::vector<Json::Value> items;
   for (const CatalogStation& station : CatalogStations(list)) {
@@ -134,19 +188,14 @@ Listing Items(const std::string& by, const std::optional<std::string>& value, co
     CatalogScope scope = CatalogScopeOf(user);
     if (by == "musiclib_music_all") return SongListing(CatalogSongs(scope, page.offset, page.limit));
     if (by == "musiclib_music_file") return Grouped(scope, value, page, {SongField::kFolder, "Music", false});
-    if (by == "musiclib_music_album")
-      return Grouped(scope, value, page, {SongField::kAlbum, "Unknown album", true});
+    if (by == "musiclib_music_album") return AlbumListing(scope, value, page, AlbumOrder::kByName);
     if (by == "musiclib_music_aa")
       return Grouped(scope, value, page, {SongField::kArtist, "Unknown artist", true});
     if (by == "musiclib_music_ca")
       return Grouped(scope, value, page, {SongField::kComposer, "Unknown composer", false});
     if (by == "musiclib_music_genre")
       return Grouped(scope, value, page, {SongField::kGenre, "Unknown genre", false});
-    if (by == "musiclib_music_latestalbum") {
-      if (value) return Grouped(scope, value, page, {SongField::kAlbum, "", true});
-      return Groups(CatalogLatestAlbums(scope, page.offset, page.limit),
-                    {SongField::kAlbum, "Unknown album", true});
-    }
+    if (by == "musiclib_music_latestalbum") return AlbumListing(scope, value, page, AlbumOrder::kNewest);
     // A fresh draw on every page: the page asks for one page of it.
     if (by == "musiclib_random") return SongListing(CatalogRandomSongs(scope, page.limit));
   }
