@@ -24,6 +24,7 @@ import * as api from './api.js';
 import { glyph, toast } from './dom.js';
 import { Player } from './player.js';
 import { SleepTimer } from './sleep_timer.js';
+import { KeptSongs } from './kept_songs.js';
 import { bindLockScreen } from './lock_screen.js';
 import { followStationTitles } from './station_title.js';
 import { keepQueue, restoreQueue } from './saved_queue.js';
@@ -55,6 +56,8 @@ const queueOwner = () => (session.user ? session.user.user : null);
 const LOGGED_IN = 'tunora.loggedIn';
 const player = new Player(document.getElementById('audio'));
 const sleep = new SleepTimer(player);
+const kept = new KeptSongs();
+player.isKept = (item) => kept.has(item);
 sleep.addEventListener('slept', () => toast('The sleep timer paused the music.'));
 
 const shell = {
@@ -97,6 +100,7 @@ const shell = {
     localStorage.setItem(LOGGED_IN, '1');
     await loadMenus();
     useSettings(user.user);
+    await kept.use(user.user);
     restoreQueue(user.user, player, queueOwner);
     // The login leaves no entry behind to go back to.
     if (!location.hash || location.hash === '#/login') history.replaceState(null, '', '#/');
@@ -105,13 +109,14 @@ const shell = {
 };
 
 const queue = queueActions({ api, player, notify: toast, fail: shell.fail });
-const menu = songMenu({ api, queue, notify: toast, fail: shell.fail });
+const menu = songMenu({ api, queue, kept, notify: toast, fail: shell.fail });
 
 // The queue stays stored for the user's next login; the page forgets it.
 function endSession(note) {
   session.user = null;
   localStorage.removeItem(LOGGED_IN);
   sleep.cancel();
+  kept.use(null);
   player.clear();
   player.bitrateCap = 0;
   session.loginNote = note;
@@ -145,7 +150,7 @@ const routes = [
     { by: decodeURIComponent(by), value: value === undefined ? null : decodeURIComponent(value),
       label: labelParam(query) })],
   [/^#\/queue$/, () => queueScreen({ shell, player })],
-  [/^#\/settings$/, () => settingsScreen({ shell, player, user: session.user })],
+  [/^#\/settings$/, () => settingsScreen({ shell, player, kept, user: session.user })],
   [/^#\/app-passwords$/, () => appPasswordsScreen({ shell, api, user: session.user })],
   [/^#\/player$/, () => nowPlayingScreen({ shell, api, player, sleep })],
   [/^#\/listening\/(favourites|recent|most)$/, (list) => listeningScreen({ shell, api, queue, player, menu }, { list })],
@@ -250,6 +255,7 @@ async function start() {
       session.user = await api.session();
       await loadMenus();
       useSettings(session.user.user);
+      await kept.use(session.user.user);
       restoreQueue(session.user.user, player, queueOwner);
     } catch (error) {
       session.user = null;

@@ -15,8 +15,8 @@ export function listTools({ queue, player, menu }, heading, songs) {
     player.setShuffle(true);
     await queue.playList(ids, Math.floor(Math.random() * ids.length));
   };
-  const more = iconButton('more', `More for ${heading()}`, async () => menu.open(heading(), await songs()),
-    'secondary-icon');
+  const more = iconButton('more', `More for ${heading()}`,
+    async () => menu.open(heading(), await songs(), null, { keep: true }), 'secondary-icon');
   more.id = 'list-more';
   return h('div', { class: 'list-tools', hidden: true },
     h('button', { type: 'button', class: 'primary', id: 'play-all', onclick: play }, glyph('play'), 'Play'),

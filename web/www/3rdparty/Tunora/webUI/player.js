@@ -52,6 +52,8 @@ export class Player extends EventTarget {
     // The sleep timer's "end of the song": the next end pauses instead of
     // going on ("slept").
     this.pauseAtEnd = false;
+    // Whether an entry is kept on this phone (kept_songs.js tells).
+    this.isKept = () => false;
     // An "online" listener is set while the player waits for the network.
     this.awaitingOnline = false;
     this.liveTitle = '';
@@ -309,7 +311,12 @@ export class Player extends EventTarget {
     if (!this.duration || !Number.isFinite(seconds)) return;
     const target = Math.max(0, Math.min(Math.floor(seconds), Math.floor(this.duration) - 1));
     const keepPlaying = this.state !== 'paused' && this.state !== 'idle';
-    this.load(target, keepPlaying);
+    if (this.isKept(this.current) && this.audio.getAttribute('src') && this.state !== 'error') {
+      this.audio.currentTime = target;
+      this.dispatchEvent(new Event('time'));
+    } else {
+      this.load(target, keepPlaying);
+    }
   }
 
   // Shuffling reorders what comes after the current entry; turning it off
@@ -351,13 +358,16 @@ export class Player extends EventTarget {
       return;
     }
     const url = new URL(webPath(item.stream), location.origin);
-    if (start > 0) url.searchParams.set('t', String(start));
-    if (this.bitrateCap && item.seekable && url.pathname.endsWith('/stream.cgi')) {
+    // A song kept on this phone is the whole file, seeked in the element.
+    const kept = this.isKept(item);
+    if (start > 0 && !kept) url.searchParams.set('t', String(start));
+    if (this.bitrateCap && !kept && item.seekable && url.pathname.endsWith('/stream.cgi')) {
       url.searchParams.set('br', String(this.bitrateCap));
     }
-    this.start = start;
+    this.start = kept ? 0 : start;
     this.resumeAt = null;
     this.audio.src = url.pathname + url.search;
+    if (kept && start > 0) this.audio.currentTime = start;
     // From its top, a song is listened to anew (repeat one, previous).
     if (start === 0) this.dispatchEvent(new Event('started'));
     this.dispatchEvent(new Event('time'));

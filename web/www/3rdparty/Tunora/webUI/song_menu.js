@@ -4,6 +4,7 @@
 
 import { h } from './dom.js';
 import { openSheet } from './action_sheet.js';
+import { offlineSupport } from './kept_songs.js';
 
 // The screens of a song's album and artist, as their rows in the library
 // open them; null for a name the song's tags leave empty.
@@ -14,7 +15,18 @@ function groupScreen(by, name) {
 export const albumScreen = (song) => groupScreen('musiclib_music_album', song && song.album);
 export const artistScreen = (song) => groupScreen('musiclib_music_aa', song && song.artist);
 
-export function songMenu({ api, queue, notify, fail }) {
+export function songMenu({ api, queue, kept, notify, fail }) {
+  async function keepHere(heading, ids) {
+    try {
+      notify('Keeping the songs on this phone…');
+      const records = (await api.queue(ids)).items || [];
+      const count = await kept.keep(heading.replace(/^“|”$/g, ''), records);
+      notify(`Kept ${count} ${count === 1 ? 'song' : 'songs'} on this phone`);
+    } catch (error) {
+      fail(error);
+    }
+  }
+
   async function addToPlaylist(playlist, name, ids) {
     try {
       await api.playlistAdd(playlist, ids);
@@ -75,8 +87,9 @@ export function songMenu({ api, queue, notify, fail }) {
 
   return {
     // `ids` of the songs; `heading` says what they are ("Blue Tram", "12 songs");
-    // `song`, for one song, its item, whose album and artist it opens.
-    open(heading, ids, song = null) {
+    // `song`, for one song, its item, whose album and artist it opens;
+    // `keep`: a whole album or playlist, which may be kept on this phone.
+    open(heading, ids, song = null, { keep = false } = {}) {
       const songs = ids.filter(Boolean);
       const choices = [
         { label: 'Play next', run: () => queue.playNext(songs) },
@@ -86,6 +99,7 @@ export function songMenu({ api, queue, notify, fail }) {
       if (songs.every((id) => !id.startsWith('inetradio_'))) {
         if (songs.length === 1) choices.push({ label: 'Add to favourites', run: () => addToFavourites(songs[0]) });
         choices.push({ label: 'Add to playlist…', run: () => choosePlaylist(songs) });
+        if (keep && offlineSupport().ok) choices.push({ label: 'Keep on this phone', run: () => keepHere(heading, songs) });
       }
       for (const [label, screen] of [['Go to album', albumScreen(song)], ['Go to artist', artistScreen(song)]]) {
         if (screen) choices.push({ label, run: () => { location.hash = screen; } });
