@@ -246,6 +246,63 @@ TEST_F(RequestRules, HeadAnswersAsGetWithoutTheBody) {
   EXPECT_EQ(refused.Header("Allow"), "GET, HEAD");
 }
 
+// What the frame refuses before a program runs is said in the program's own
+// terms: the page's status and {"error"}, the API's subsonic-response
+// failure in the format asked (HTTP 200), XML when the format cannot be read.
+TEST_F(RequestRules, EachFrontSaysTheFramesRefusalsInItsOwnTerms) {
+  struct {
+    const char* what;
+    const char* method;
+    const char* query;  // of both fronts, besides the format
+    std::map<std::string, std::string> variables;
+    int pageStatus;
+    bool formatReadable = true;
+  } cases[] = {
+      {"a method neither reads nor posts", "PUT", "id=1", {}, 405},
+      {"a body beyond the bound", "POST", "id=1", {{"CONTENT_LENGTH", "100000"}}, 413},
+      {"a length that is no number", "POST", "id=1", {{"CONTENT_LENGTH", "12x"}}, 400},
+      {"a foreign Host", "GET", "id=1", {{"HTTP_HOST", "evil.example"}}, 421},
+      {"a parameter with a NUL", "GET", "id=1%00", {}, 400},
+      {"a parameter that is no UTF-8", "GET", "id=%FF%FE", {}, 400},
+      {"a foreign Host, the format unreadable", "GET", "id=1", {{"HTTP_HOST", "evil.example"}}, 421, false},
+      {"a NUL in the format too", "GET", "id=1%00", {}, 400, false},
+  };
+  const struct {
+    const char* format;
+    const char* type;
+  } formats[] = {{"xml", "text/xml; charset=utf-8"},
+                 {"json", "application/json"},
+                 {"jsonp", "text/javascript; charset=utf-8"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CgiRequest page;
+    page.method = c.method;
+    page.query = c.query;
+    page.cookie = CookieOf("alice");
+    page.variables = c.variables;
+    CgiAnswer paged = Run("stream.cgi", page);
+    EXPECT_EQ(paged.status, c.pageStatus) << paged.body;
+    EXPECT_EQ(paged.Header("Content-Type"), "application/json");
+    EXPECT_TRUE(ParseJson(paged.body)["error"].isString()) << paged.body;
+    for (const auto& f : formats) {
+      SCOPED_TRACE(f.format);
+      std::string asked = c.formatReadable ? f.format : "xml";
+      CgiRequest api = page;
+      api.cookie.clear();
+      api.pathInfo = "/ping.view";
+      api.query = std::string("v=1.16.1&c=tests&") + c.query + "&callback=cb&f=" + f.format +
+                  (c.formatReadable ? "" : "%00");
+      CgiAnswer answer = Run("rest.cgi", api);
+      EXPECT_EQ(answer.status, 200) << answer.body;
+      EXPECT_EQ(answer.Header("Content-Type"), c.formatReadable ? f.type : "text/xml; charset=utf-8");
+      Json::Value response = ResponseOf(answer, asked);
+      EXPECT_EQ(response["status"].asString(), "failed") << answer.body;
+      EXPECT_EQ(response["error"]["code"].asInt(), 0) << answer.body;
+      EXPECT_EQ(answer.Header("Allow"), paged.status == 405 ? "GET, HEAD, POST" : "");
+    }
+  }
+}
+
 TEST_F(RequestRules, PlaylistNamesMustBeShownAndPlayedBackSafely) {
   struct {
     const char* name;  // form-encoded

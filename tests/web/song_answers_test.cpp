@@ -111,28 +111,6 @@ std::string SongAnswers::brokenId_;
 std::string SongAnswers::goneId_;
 std::string SongAnswers::apiKey_;
 
-// The subsonic-response of an answer in any of the three formats, as JSON;
-// null when the body is none of them.
-Json::Value ResponseOf(const CgiAnswer& answer, const std::string& format) {
-  Json::Value response;
-  if (format == "xml") {
-    std::smatch found;
-    std::regex failed(
-        R"re(<subsonic-response [^>]*status="(\w+)"[^>]*><error code="(\d+)" message="[^"]*"/>)re");
-    if (!std::regex_search(answer.body, found, failed)) return response;
-    response["status"] = found[1].str();
-    response["error"]["code"] = std::stoi(found[2].str());
-    return response;
-  }
-  std::string text = answer.body;
-  if (format == "jsonp") {
-    if (text.rfind("cb(", 0) != 0 || text.size() < 6 || text.compare(text.size() - 3, 3, ");\n") != 0)
-      return response;
-    text = text.substr(3, text.size() - 6);
-  }
-  return ParseJson(text)["subsonic-response"];
-}
-
 TEST_F(SongAnswers, EveryErrorReachesEachFrontInItsOwnTerms) {
   std::string stateFolder = StateFolder();
   std::string store = stateFolder + "/listening.db";

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "sandbox.h"
@@ -181,6 +182,26 @@ Json::Value ParseJson(const std::string& text) {
   std::string errors;
   if (!Json::parseFromStream(reader, in, &value, &errors)) ADD_FAILURE() << "not JSON: " << text;
   return value;
+}
+
+Json::Value ResponseOf(const CgiAnswer& answer, const std::string& format) {
+  Json::Value response;
+  if (format == "xml") {
+    std::smatch found;
+    std::regex failed(
+        R"re(<subsonic-response [^>]*status="(\w+)"[^>]*><error code="(\d+)" message="[^"]*"/>)re");
+    if (!std::regex_search(answer.body, found, failed)) return response;
+    response["status"] = found[1].str();
+    response["error"]["code"] = std::stoi(found[2].str());
+    return response;
+  }
+  std::string text = answer.body;
+  if (format == "jsonp") {
+    if (text.rfind("cb(", 0) != 0 || text.size() < 6 || text.compare(text.size() - 3, 3, ");\n") != 0)
+      return response;
+    text = text.substr(3, text.size() - 6);
+  }
+  return ParseJson(text)["subsonic-response"];
 }
 
 }  // namespace tunora_test

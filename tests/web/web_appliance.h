@@ -57,6 +57,11 @@ class WebTest : public ::testing::Test {
 
 Json::Value ParseJson(const std::string& text);
 
+// The subsonic-response of a failure in format ("xml", "json", or "jsonp"
+// for the callback cb) as JSON: its status and error code; null when the
+// body is none of them.
+Json::Value ResponseOf(const CgiAnswer& answer, const std::string& format);
+
 }  // namespace tunora_test
 
 #endif

@@ -42,7 +42,8 @@ void InstallTermHandler() {
 
 bool StartedAsFastCgiWorker() { return !FCGX_IsCGI(); }
 
-int ServeFastCgiRequests(const Handler& handler, SavedRoot savedRoot, const Variables& started) {
+int ServeFastCgiRequests(const Handler& handler, SavedRoot savedRoot, const Refusal& refuse,
+                         const Variables& started) {
   const Variables settings = OwnSettings(started);
   // The account before the first request, so none is accepted as root.
   // When the account is unknown, every request answers 500 as a CGI
@@ -65,7 +66,8 @@ int ServeFastCgiRequests(const Handler& handler, SavedRoot savedRoot, const Vari
     {
       FastCgiInput input(request.in);
       FastCgiOutput output(request.out);
-      ServeRequest(handler, savedRoot, RequestVariables(Variables(request.envp), settings), input, output);
+      ServeRequest(handler, savedRoot, refuse, RequestVariables(Variables(request.envp), settings), input,
+                   output);
     }
     FCGX_Finish_r(&request);
     serving = 0;

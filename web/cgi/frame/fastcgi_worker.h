@@ -16,7 +16,8 @@ bool StartedAsFastCgiWorker();
 // Serves requests until the listening socket fails or the process manager
 // asks the worker to stop; the exit code. started: the environment the
 // worker was started with, whose own settings every request keeps.
-int ServeFastCgiRequests(const Handler& handler, SavedRoot savedRoot, const Variables& started);
+int ServeFastCgiRequests(const Handler& handler, SavedRoot savedRoot, const Refusal& refuse,
+                         const Variables& started);
 
 }  // namespace tunora_web
 

@@ -29,13 +29,13 @@ void OpenStandardDescriptors() {
 
 }  // namespace
 
-int RunProgram(const Handler& handler, SavedRoot savedRoot) {
+int RunProgram(const Handler& handler, SavedRoot savedRoot, const Refusal& refuse) {
   OpenStandardDescriptors();
   Variables started(environ);
-  if (StartedAsFastCgiWorker()) return ServeFastCgiRequests(handler, savedRoot, started);
+  if (StartedAsFastCgiWorker()) return ServeFastCgiRequests(handler, savedRoot, refuse, started);
   StandardInput input;
   StandardOutput output;
-  return ServeRequest(handler, savedRoot, started, input, output) ? 0 : 1;
+  return ServeRequest(handler, savedRoot, refuse, started, input, output) ? 0 : 1;
 }
 
 }  // namespace tunora_web

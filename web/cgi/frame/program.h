@@ -11,11 +11,18 @@
 
 #include <functional>
 
+#include "web/cgi/frame/http_error.h"
 #include "web/cgi/frame/request.h"
 
 namespace tunora_web {
 
 using Handler = std::function<void(const Request&)>;
+
+// How a front answers an error it did not answer itself: what the frame
+// refused before the handler ran (method, size, Host, the request's own
+// form) or what escaped the handler. Each front says it in its own terms;
+// an empty one is the page's JSON error (WriteError).
+using Refusal = std::function<void(const HttpError&)>;
 
 // Whether the program needs the superuser back after its start (the saved
 // user id 0, see privileges.h): the playlist folders' file steps, getcover's
@@ -26,7 +33,7 @@ enum class SavedRoot { kKeep, kDrop, kDropWithHelper };
 
 // Serves the requests; the process's exit code (0 when every answer was
 // written).
-int RunProgram(const Handler& handler, SavedRoot savedRoot = SavedRoot::kKeep);
+int RunProgram(const Handler& handler, SavedRoot savedRoot = SavedRoot::kKeep, const Refusal& refuse = {});
 
 }  // namespace tunora_web
 

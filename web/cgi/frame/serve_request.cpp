@@ -10,9 +10,29 @@
 #include "web/cgi/frame/request_state.h"
 
 namespace tunora_web {
+namespace {
 
-bool ServeRequest(const Handler& handler, SavedRoot savedRoot, const Variables& variables,
-                  cgicc::CgiInput& input, AnswerOutput& output) {
+constexpr char kFault[] = "The music server could not answer this request.";
+
+// The front's own answer to an error, or the page's when it has none. The
+// front's writer failing leaves nothing more to say than the log line.
+bool Refuse(const Refusal& refuse, const HttpError& error) {
+  try {
+    if (refuse)
+      refuse(error);
+    else
+      WriteError(error.status(), error.what(), error.headers());
+    return true;
+  } catch (const std::exception& failure) {
+    TUNORA_WEB_LOG("%s", failure.what());
+    return false;
+  }
+}
+
+}  // namespace
+
+bool ServeRequest(const Handler& handler, SavedRoot savedRoot, const Refusal& refuse,
+                  const Variables& variables, cgicc::CgiInput& input, AnswerOutput& output) {
   ForgetRequestState();
   Variables decided = variables;
   DecideClientAddress(decided);
@@ -33,19 +53,16 @@ bool ServeRequest(const Handler& handler, SavedRoot savedRoot, const Variables& 
       TUNORA_WEB_LOG("%s", error.what());
       return false;
     }
-    WriteError(error.status(), error.what(), error.headers());
-    return true;
+    return Refuse(refuse, error);
   } catch (const std::exception& error) {
     TUNORA_WEB_LOG("%s", error.what());
     if (answer.started()) return false;
-    WriteError(500, "The music server could not answer this request.");
-    return true;
+    return Refuse(refuse, HttpError(500, kFault));
   } catch (...) {
     // Nothing a program throws may end a worker that serves others.
     TUNORA_WEB_LOG("the handler threw something that is no exception");
     if (answer.started()) return false;
-    WriteError(500, "The music server could not answer this request.");
-    return true;
+    return Refuse(refuse, HttpError(500, kFault));
   }
 }
 

@@ -15,8 +15,8 @@ namespace tunora_web {
 // request on output: the handler's answer, or the error it threw. False
 // when the answer broke off after its start (an error once bytes had gone
 // out), which only the log then tells.
-bool ServeRequest(const Handler& handler, SavedRoot savedRoot, const Variables& variables,
-                  cgicc::CgiInput& input, AnswerOutput& output);
+bool ServeRequest(const Handler& handler, SavedRoot savedRoot, const Refusal& refuse,
+                  const Variables& variables, cgicc::CgiInput& input, AnswerOutput& output);
 
 }  // namespace tunora_web
 

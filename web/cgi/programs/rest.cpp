@@ -4,6 +4,11 @@
 // callback, anything else XML. An
 // endpoint fills one tree (or answers with media); this file only checks
 // the call, and writes what the endpoint gives.
+#include <cgicc/CgiUtils.h>
+
+#include <map>
+#include <sstream>
+
 #include "web/cgi/frame/answer.h"
 #include "web/cgi/frame/http_error.h"
 #include "web/cgi/frame/log.h"
@@ -64,21 +69,44 @@ bool IsFunctionName(const std::string& name) {
   return true;
 }
 
+Format FormatOf(const std::optional<std::string>& f, const std::optional<std::string>& callback) {
+  Format format;
+  if (f == "json") format.kind = Format::kJson;
+  if (f == "jsonp") {
+    format.kind = Format::kJsonp;
+    if (IsFunctionName(callback.value_or(""))) format.callback = *callback;
+  }
+  return format;
+}
+
 // Read on its own, so that a call refused for another parameter (one
 // holding a NUL) is still answered in the format it asked for.
 Format FormatAsked(const Request& request) {
-  Format format;
   try {
-    std::optional<std::string> f = request.Param("f");
-    if (f == "json") format.kind = Format::kJson;
-    if (f == "jsonp") {
-      format.kind = Format::kJsonp;
-      std::string callback = request.Param("callback").value_or("");
-      if (IsFunctionName(callback)) format.callback = callback;
-    }
+    return FormatOf(request.Param("f"), request.Param("callback"));
   } catch (const HttpError&) {
+    return Format();
   }
-  return format;
+}
+
+// The format from the query string alone, for a request the frame refused
+// before it was read (its body may never be): the first of each name, as
+// the request would take it; what does not decode asks for nothing.
+Format FormatInQuery() {
+  std::map<std::string, std::string> asked;
+  std::istringstream query(Request::Variable("QUERY_STRING"));
+  for (std::string pair; std::getline(query, pair, '&');) {
+    size_t equals = pair.find('=');
+    std::string name = cgicc::form_urldecode(pair.substr(0, equals));
+    if ((name == "f" || name == "callback") && asked.count(name) == 0)
+      asked[name] = equals == std::string::npos ? "" : cgicc::form_urldecode(pair.substr(equals + 1));
+  }
+  auto find = [&asked](const char* name) -> std::optional<std::string> {
+    auto entry = asked.find(name);
+    if (entry == asked.end()) return std::nullopt;
+    return entry->second;
+  };
+  return FormatOf(find("f"), find("callback"));
 }
 
 void WriteTree(const RestNode& root, const Format& format, int status = 200,
@@ -109,6 +137,15 @@ void WriteFailure(const RestError& error, const Format& format, int status = 200
   WriteTree(root, format, status, headers);
 }
 
+// What the code below the programs refused, in the API's terms.
+void WriteRefusal(const HttpError& error, const Format& format) {
+  WriteFailure(RestError(RestCodeOf(error.kind()), error.what()), format, RestStatusOf(error.kind()),
+               error.headers());
+}
+
+// What the frame refused before Rest ran, or what escaped it.
+void RefuseCall(const HttpError& error) { WriteRefusal(error, FormatInQuery()); }
+
 // The client's name and protocol version, as its log line gives them.
 void LogCall(const std::string& endpoint, const RestCall& call) {
   std::string client = call.Param("c").value_or("-").substr(0, 80);
@@ -122,11 +159,11 @@ void LogCall(const std::string& endpoint, const RestCall& call) {
 }
 
 void Rest(const Request& request) {
-  if (request.method() != "GET" && request.method() != "HEAD" && request.method() != "POST")
-    throw HttpError(405, "Use GET or POST for this request.", {"Allow: GET, HEAD, POST"});
   Format format = FormatAsked(request);
   std::string name = EndpointName(request.pathInfo());
   try {
+    if (request.method() != "GET" && request.method() != "HEAD" && request.method() != "POST")
+      throw HttpError(405, "Use GET or POST for this request.", {"Allow: GET, HEAD, POST"});
     if (format.kind == Format::kJsonp && format.callback.empty())
       throw RestError(kRestMissingParameter,
                       "Required parameter \"callback\" is missing or no function name.");
@@ -151,10 +188,8 @@ void Rest(const Request& request) {
     if (AnswerStarted()) throw;
     WriteFailure(error, format);
   } catch (const HttpError& error) {
-    // What the code below the programs refused, in the API's terms.
     if (AnswerStarted()) throw;
-    WriteFailure(RestError(RestCodeOf(error.kind()), error.what()), format, RestStatusOf(error.kind()),
-                 error.headers());
+    WriteRefusal(error, format);
   } catch (const std::exception& error) {
     if (AnswerStarted()) throw;
     TUNORA_WEB_LOG("%s", error.what());
@@ -168,4 +203,7 @@ void Rest(const Request& request) {
 // The parser faces the network: no saved root behind it. Making playlists
 // in the users' folders and giving them back to their owners need root, and
 // go to the helper.
-int main() { return tunora_web::RunProgram(tunora_web::Rest, tunora_web::SavedRoot::kDropWithHelper); }
+int main() {
+  return tunora_web::RunProgram(tunora_web::Rest, tunora_web::SavedRoot::kDropWithHelper,
+                                tunora_web::RefuseCall);
+}
