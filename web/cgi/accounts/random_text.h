@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "web/cgi/frame/hex_text.h"
+
 namespace tunora_web {
 
 // count random bytes; throws std::runtime_error when the kernel gives none.
@@ -14,10 +16,6 @@ std::string RandomBytes(size_t count);
 
 // count random bytes as lower-case hex.
 std::string RandomHex(size_t count);
-
-std::string Hex(const std::string& bytes);
-// The bytes of lower- or upper-case hex; false for anything else.
-bool FromHex(const std::string& hex, std::string& bytes);
 
 }  // namespace tunora_web
 

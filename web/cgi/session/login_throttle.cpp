@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "host/plain_file.h"
+#include "web/cgi/frame/hex_text.h"
 #include "web/cgi/frame/http_error.h"
 #include "web/cgi/frame/log.h"
 #include "web/cgi/state/state_folder.h"
@@ -41,13 +42,6 @@ struct Entry {
 };
 
 // Keys are hex, so no user name can break a line or forge an entry.
-std::string Hex(const std::string& text) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char c : text) hex += std::string{kDigits[c >> 4], kDigits[c & 15]};
-  return hex;
-}
-
 std::string AddressKey(const std::string& address) { return "a" + Hex(address.substr(0, kKeyAddressBytes)); }
 std::string AccountKey(const std::string& user, const std::string& address) {
   return "u" + Hex(user.substr(0, kKeyNameBytes)) + "-" + Hex(address.substr(0, kKeyAddressBytes));

@@ -1,23 +1,12 @@
 #include "web/cgi/subsonic/rest_ids.h"
 
 #include "tunora_iphone.h"
+#include "web/cgi/frame/hex_text.h"
 
 namespace tunora_web {
 namespace {
 
 constexpr size_t kMaxIdText = 2048;
-constexpr char kHex[] = "0123456789abcdef";
-
-std::string Hex(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() * 2);
-  for (unsigned char c : text) {
-    out += kHex[c >> 4];
-    out += kHex[c & 15];
-  }
-  return out;
-}
-
 int Nibble(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
