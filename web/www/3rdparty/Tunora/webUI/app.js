@@ -100,7 +100,7 @@ const shell = {
     localStorage.setItem(LOGGED_IN, '1');
     await loadMenus();
     useSettings(user.user);
-    await kept.use(user.user);
+    useKept(user.user);
     restoreQueue(user.user, player, queueOwner);
     // The login leaves no entry behind to go back to.
     if (!location.hash || location.hash === '#/login') history.replaceState(null, '', '#/');
@@ -116,11 +116,19 @@ function endSession(note) {
   session.user = null;
   localStorage.removeItem(LOGGED_IN);
   sleep.cancel();
-  kept.use(null);
+  useKept(null);
   player.clear();
   player.bitrateCap = 0;
   session.loginNote = note;
   shell.navigate('#/login');
+}
+
+// What this user kept on the phone; the service worker is told without
+// holding up the start (nothing streams before a tap).
+function useKept(user) {
+  kept.use(user).catch(() => {
+    // No Cache API after all: nothing kept is answered, songs stream as ever.
+  });
 }
 
 function useSettings(user) {
@@ -255,7 +263,7 @@ async function start() {
       session.user = await api.session();
       await loadMenus();
       useSettings(session.user.user);
-      await kept.use(session.user.user);
+      useKept(session.user.user);
       restoreQueue(session.user.user, player, queueOwner);
     } catch (error) {
       session.user = null;

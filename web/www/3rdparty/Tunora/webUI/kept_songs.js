@@ -40,6 +40,7 @@ export class KeptSongs {
     this.user = null;
     this.lists = [];
     this.ids = new Set();
+    this.telling = Promise.resolve();
   }
 
   // The user whose songs the service worker may answer; null after a logout.
@@ -55,9 +56,13 @@ export class KeptSongs {
     }
     this.index();
     if (!offlineSupport().ok) return;
-    const active = await caches.open(ACTIVE);
-    if (user) await active.put('user', new Response(user));
-    else await active.delete('user');
+    // One after another: a logout's "nobody" must not land after the next login.
+    this.telling = this.telling.catch(() => {}).then(async () => {
+      const active = await caches.open(ACTIVE);
+      if (user) await active.put('user', new Response(user));
+      else await active.delete('user');
+    });
+    await this.telling;
     if (user && this.lists.length) controlled().catch(() => {});
   }
 
@@ -89,6 +94,7 @@ export class KeptSongs {
     const wanted = songs.reduce((sum, record) => sum + (Number(record.size) || 0), 0);
     if (quota && usage + wanted > quota) throw new Error('This phone does not give the page room enough for these songs.');
     if (navigator.storage.persist) await navigator.storage.persist();
+    await this.telling;
     await controlled();
     const cache = await caches.open(`tunora-kept:${this.user}`);
     let bytes = 0;
