@@ -75,6 +75,10 @@ for (const size of [{ width: 390, height: 844 }, { width: 375, height: 667 }]) {
     const phone = await other.newPage();
     await login(phone, user);
     await expectQueue(phone, [ids[3], ids[0]], ids[0], 20);
+    // Taking the queue is no change of it: the page does not save it back as
+    // its own (past the second a change waits before it is sent).
+    await phone.waitForTimeout(1500);
+    expect((await api('getPlayQueue')).playQueue.changedBy).toBe('Amperfy');
     await other.close();
 
     // And so does this one after a reload, its own queue being the older.

@@ -18,6 +18,9 @@ const SERVER_EVERY_MS = 30000;
 // The server keeps songs only: a station is no part of an app's queue.
 const SONG_ID = /^(PersonalLibrary_)?\d+$/;
 
+// What the server last heard from this page, or gave it: the same is not sent again.
+let sentForm = '';
+
 function keyFor(user) {
   return PREFIX + user;
 }
@@ -89,6 +92,8 @@ async function pickUp(user, player, currentUser, localChanged) {
     const index = Math.max(0, items.findIndex((item) => item.id === saved.current));
     const position = items[index].id === saved.current ? saved.position / 1000 : 0;
     player.restore({ items, index, position });
+    // Taken from the server, not changed here: nothing to send back.
+    sentForm = JSON.stringify(serverForm(player));
   } catch {
     // The server cannot be asked just now: the local queue stands.
   }
@@ -118,7 +123,6 @@ export function restoreQueue(user, player, currentUser = () => user) {
 export function keepQueue(currentUser, player) {
   let lastWrite = 0;
   let lastServerWrite = 0;
-  let sentForm = '';
   let settle = 0;
   const toServer = (leaving = false) => {
     clearTimeout(settle);
