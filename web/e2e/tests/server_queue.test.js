@@ -61,8 +61,12 @@ for (const size of [{ width: 390, height: 844 }, { width: 375, height: 667 }]) {
 
     // What the page plays reaches the app, the position once it pauses.
     await page.waitForTimeout(1500);
+    // The save the pause sends is the page's last: the app's must come after it.
+    const pauseSave = page.waitForRequest((request) => request.method() === 'POST'
+      && request.url().endsWith('/listening.cgi') && (request.postData() || '').includes('queue='));
     await page.getByRole('button', { name: 'Pause' }).first().click();
     await expect(page.locator('body')).toHaveAttribute('data-player-state', 'paused');
+    expect((await (await pauseSave).response()).status()).toBe(200);
     await expect.poll(async () => {
       const { playQueue } = await api('getPlayQueue');
       return playQueue && [playQueue.current, playQueue.changedBy, playQueue.entry.map((song) => song.id),
