@@ -93,7 +93,7 @@ for (const size of [{ width: 390, height: 844 }, { width: 375, height: 667 }]) {
   });
 }
 
-test('after a logout the kept songs are not answered', async ({ page, context }) => {
+test('a song not kept streams with the worker in place, and after a logout the kept ones are not answered', async ({ page, context }) => {
   // The service worker's own fetch fails offline once nothing is answered from the phone.
   page.expectedErrors = [/ERR_INTERNET_DISCONNECTED/, /net::ERR_FAILED/];
   await login(page, demoUser({ personal: false }));
@@ -108,6 +108,14 @@ test('after a logout the kept songs are not answered', async ({ page, context })
   await context.setOffline(true);
   expect(await kept(id)).toBe(200);
   await context.setOffline(false);
+  // A song not kept still streams from the server with the worker in place.
+  await page.goto(`${WEB_UI}#/browse/musiclib_music_album`);
+  await page.locator('#browse-list li a').nth(1).click();
+  const other = page.locator('#browse-list li[data-kind="song"]').first();
+  const otherId = await other.getAttribute('data-id');
+  expect(otherId).not.toBe(id);
+  await other.locator('button.row-main').tap();
+  await expect(page.locator('body')).toHaveAttribute('data-player-state', 'playing');
   await page.goto(`${WEB_UI}#/`);
   await logout(page);
   await context.setOffline(true);
