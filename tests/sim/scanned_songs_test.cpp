@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "album_songs.h"
 #include "platform/music_library.h"
 #include "sim_fixture.h"
 
@@ -152,39 +153,18 @@ TEST_F(ScannedSongs, ABatchWithABadSongWritesNothing) {
 }
 
 TEST_F(ScannedSongs, AlbumsAreByAlbumArtistWithCompilationsAndDiscsWhole) {
-  struct Song {
-    const char* path;
-    const char* title;
-    const char* artist;
-    const char* album;
-    const char* albumArtist;
-    bool compilation;
-    uint32_t disc, track;
-  } songs[] = {
-      // A compilation without an album artist: one album by Various Artists.
-      {"Hits/1.mp3", "Sun", "Ann", "Hits", "", true, 1, 1},
-      {"Hits/2.mp3", "Rain", "Bo", "Hits", "", true, 1, 2},
-      // Two discs of one album, a guest on one track.
-      {"Big/2-1.mp3", "Third", "Cy", "Big", "Cy", false, 2, 1},
-      {"Big/1-2.mp3", "Second", "Cy feat. Ann", "Big", "Cy", false, 1, 2},
-      {"Big/1-1.mp3", "First", "Cy", "Big", "Cy", false, 1, 1},
-      // Plain songs: the album is by the track artist.
-      {"Bo/Solo.mp3", "Alone", "Bo", "Solo", "", false, 0, 1},
-  };
-  std::vector<tunora_sim::SongSpec> specs;
-  for (const Song& given : songs) {
-    tunora_sim::SongSpec song;
-    song.path = Path(std::string("music/") + given.path);
-    song.relativePath = given.path;
-    song.title = given.title;
-    song.artist = given.artist;
-    song.album = given.album;
-    song.albumArtist = given.albumArtist;
-    song.compilation = given.compilation;
-    song.disc = given.disc;
-    song.track = given.track;
-    specs.push_back(song);
-  }
+  std::vector<tunora_sim::SongSpec> specs = tunora_test::ScannedAlbumSongs(
+      Path("music"), {
+                         // A compilation without an album artist: one album by Various Artists.
+                         {"Hits/1.mp3", "Sun", "Ann", "Hits", "", true, 1, 0, 1},
+                         {"Hits/2.mp3", "Rain", "Bo", "Hits", "", true, 1, 0, 2},
+                         // Two discs of one album, a guest on one track.
+                         {"Big/2-1.mp3", "Third", "Cy", "Big", "Cy", false, 2, 0, 1},
+                         {"Big/1-2.mp3", "Second", "Cy feat. Ann", "Big", "Cy", false, 1, 0, 2},
+                         {"Big/1-1.mp3", "First", "Cy", "Big", "Cy", false, 1, 0, 1},
+                         // Plain songs: the album is by the track artist.
+                         {"Bo/Solo.mp3", "Alone", "Bo", "Solo", "", false, 0, 0, 1},
+                     });
   tunora_sim::UpsertScannedSongs(specs);
   tunora_sim::CatalogScope shared;
   EXPECT_EQ(AlbumNames(tunora_sim::CatalogAlbums(shared, {}, 0, 10).rows),

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "album_songs.h"
 #include "tunora_sim/admin.h"
 #include "web_appliance.h"
 
@@ -21,41 +22,21 @@ class AlbumArtists : public WebTest {
   static void SetUpTestSuite() {
     WebTest::SetUpTestSuite();
     if (root_.empty()) return;
-    struct Song {
-      const char* path;
-      const char* title;
-      const char* artist;
-      const char* album;
-      const char* albumArtist;
-      bool compilation;
-      uint32_t disc, discs, track;
-    } songs[] = {
-        {"Hits/1.mp3", "Sun", "Ann", "Summer Hits", "", true, 0, 0, 1},
-        {"Hits/2.mp3", "Rain", "Bo", "Summer Hits", "", true, 0, 0, 2},
-        {"Big/2-1.mp3", "Third", "Cy", "Big Box", "Cy", false, 2, 2, 1},
-        {"Big/1-2.mp3", "Second", "Cy feat. Ann", "Big Box", "Cy", false, 1, 2, 2},
-        {"Big/1-1.mp3", "First", "Cy", "Big Box", "Cy", false, 1, 2, 1},
-        {"Dee/1.mp3", "Old", "Dee", "Greatest Hits", "", false, 0, 0, 1},
-        {"Dee/2.mp3", "New", "Dee", "Greatest Hits", "", false, 0, 0, 2},
-        {"Eve/1.mp3", "Hers", "Eve", "Greatest Hits", "Eve", false, 0, 0, 1},
-    };
     std::string music = root_ + "/music/shared/scanned";
-    std::vector<tunora_sim::SongSpec> specs;
-    for (const Song& given : songs) {
-      tunora_sim::SongSpec song;
-      song.path = music + "/" + given.path;
+    std::vector<tunora_sim::SongSpec> specs = ScannedAlbumSongs(
+        music, {
+                   {"Hits/1.mp3", "Sun", "Ann", "Summer Hits", "", true, 0, 0, 1},
+                   {"Hits/2.mp3", "Rain", "Bo", "Summer Hits", "", true, 0, 0, 2},
+                   {"Big/2-1.mp3", "Third", "Cy", "Big Box", "Cy", false, 2, 2, 1},
+                   {"Big/1-2.mp3", "Second", "Cy feat. Ann", "Big Box", "Cy", false, 1, 2, 2},
+                   {"Big/1-1.mp3", "First", "Cy", "Big Box", "Cy", false, 1, 2, 1},
+                   {"Dee/1.mp3", "Old", "Dee", "Greatest Hits", "", false, 0, 0, 1},
+                   {"Dee/2.mp3", "New", "Dee", "Greatest Hits", "", false, 0, 0, 2},
+                   {"Eve/1.mp3", "Hers", "Eve", "Greatest Hits", "Eve", false, 0, 0, 1},
+               });
+    for (const tunora_sim::SongSpec& song : specs) {
       std::filesystem::create_directories(std::filesystem::path(song.path).parent_path());
       std::ofstream(song.path) << "not played here";
-      song.relativePath = given.path;
-      song.title = given.title;
-      song.artist = given.artist;
-      song.album = given.album;
-      song.albumArtist = given.albumArtist;
-      song.compilation = given.compilation;
-      song.disc = given.disc;
-      song.discTotal = given.discs;
-      song.track = given.track;
-      specs.push_back(song);
     }
     tunora_sim::UpsertScannedSongs(specs);
   }
