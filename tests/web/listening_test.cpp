@@ -124,6 +124,53 @@ TEST_F(ListeningPrograms, ListsAreSongItemsInTheirOrderAndPageWithoutGapsOrRepea
   EXPECT_EQ(store.RecentAlbums("alice", 1, 10).items.at(0).album, "Home");
 }
 
+// An album (the page's value: its name, U+001F, its album artist) or an
+// artist starred on the page is the API's mark too, and the other way.
+TEST_F(ListeningPrograms, AlbumAndArtistMarksAreTheApisToo) {
+  struct Case {
+    const char* kind;
+    const char* value;
+    const char* escaped;
+    const char* apiIdName;
+    const char* apiName;
+  } cases[] = {
+      {"album",
+       "Shared Album\x1f"
+       "Band",
+       "Shared%20Album%1FBand", "albumId", "Shared Album"},
+      {"artist", "Band", "Band", "artistId", "Band"},
+  };
+  for (const Case& c : cases) {
+    const std::string named = std::string(c.kind) + "=" + c.escaped;
+    Json::Value state = Change("alice", named + "&star=1");
+    EXPECT_EQ(state["kind"].asString(), c.kind);
+    EXPECT_EQ(state["value"].asString(), c.value);
+    EXPECT_TRUE(state["starred"].asBool()) << c.kind;
+    EXPECT_FALSE(ListOf("bob", named)["starred"].asBool()) << c.kind << " of another user";
+
+    Json::Value listed = ListOf("alice", std::string("list=favourites&kind=") + c.kind);
+    EXPECT_EQ(listed["total"].asInt(), 1) << c.kind;
+    ASSERT_EQ(listed["items"].size(), 1u) << c.kind;
+    EXPECT_EQ(listed["items"][0]["kind"].asString(), "group");
+    EXPECT_EQ(listed["items"][0]["value"].asString(), c.value);
+    EXPECT_EQ(listed["items"][0]["count"].asInt(), 2) << "the songs it opens";
+    EXPECT_EQ(IdsOf(ListOf("alice", "list=favourites")), std::vector<std::string>{}) << "no song starred";
+
+    Json::Value starred =
+        ParseJson(Rest("alice", "getStarred2", "f=json").body)["subsonic-response"]["starred2"][c.kind];
+    ASSERT_EQ(starred.size(), 1u) << c.kind << " in getStarred2";
+    EXPECT_EQ(starred[0]["name"].asString(), c.apiName);
+    ASSERT_EQ(
+        Rest("alice", "unstar", "f=json&" + std::string(c.apiIdName) + "=" + starred[0]["id"].asString())
+            .status,
+        200);
+    EXPECT_FALSE(ListOf("alice", named)["starred"].asBool()) << c.kind << " unstarred by an app";
+    EXPECT_EQ(ListOf("alice", std::string("list=favourites&kind=") + c.kind)["total"].asInt(), 0);
+    Rest("alice", "star", "f=json&" + std::string(c.apiIdName) + "=" + starred[0]["id"].asString());
+    EXPECT_TRUE(ListOf("alice", named)["starred"].asBool()) << c.kind << " starred by an app";
+  }
+}
+
 TEST_F(ListeningPrograms, OnlySongsOfTheUsersOwnLibrariesCount) {
   // bob has no personal library: alice's personal song 1 is none of his.
   Change("bob", "id=PersonalLibrary_1&star=1", 404);
@@ -163,9 +210,25 @@ TEST_F(ListeningPrograms, RefusesBadRequests) {
       {"limit 201", {"GET", "list=recent&limit=201", "", "", CookieOf("alice"), true, {}}, 400},
       {"negative offset", {"GET", "list=recent&offset=-1", "", "", CookieOf("alice"), true, {}}, 400},
       {"PUT", {"PUT", "", "", "", CookieOf("alice"), true, {}}, 405},
+      {"an album without its artist",
+       {"POST", "", "album=Shared%20Album&star=1", "", CookieOf("alice"), true, {}},
+       400},
+      {"no such album",
+       {"POST", "", "album=Shared%20Album%1FNobody&star=1", "", CookieOf("alice"), true, {}},
+       404},
+      {"another user's album", {"POST", "", "album=Home%1FAlice&star=1", "", CookieOf("bob"), true, {}}, 404},
+      {"no such artist", {"GET", "artist=Nobody", "", "", CookieOf("alice"), true, {}}, 404},
+      {"an album and an id",
+       {"POST", "", "album=Shared%20Album%1FBand&id=1&star=1", "", CookieOf("alice"), true, {}},
+       400},
+      {"an artist rated", {"POST", "", "artist=Band&rating=3", "", CookieOf("alice"), true, {}}, 400},
+      {"kind=song", {"GET", "list=favourites&kind=song", "", "", CookieOf("alice"), true, {}}, 400},
+      {"kind of plays", {"GET", "list=recent&kind=album", "", "", CookieOf("alice"), true, {}}, 400},
   };
   for (const Case& c : cases) EXPECT_EQ(Run("listening.cgi", c.request).status, c.status) << c.what;
   EXPECT_EQ(ListOf("alice", "list=favourites")["total"].asInt(), 0) << "no refused change was made";
+  for (const char* kind : {"album", "artist"})
+    EXPECT_EQ(ListOf("alice", std::string("list=favourites&kind=") + kind)["total"].asInt(), 0) << kind;
 }
 
 TEST_F(ListeningPrograms, NowPlayingLastsAFewMinutesOneAClient) {

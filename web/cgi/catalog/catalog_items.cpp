@@ -43,4 +43,17 @@ Json::Value CoveredGroupItem(const std::string& label, const SongGroup& group) {
   return json;
 }
 
+std::string AlbumValue(const CatalogAlbum& album) { return album.name + kAlbumArtistMark + album.artist; }
+
+Json::Value AlbumGroupItem(const CatalogAlbum& album) {
+  SongGroup group;
+  group.value = AlbumValue(album);
+  group.count = album.songs;
+  group.coverOwner = album.coverOwner;
+  group.coverId = album.coverId;
+  Json::Value item = CoveredGroupItem(album.name.empty() ? "Unknown album" : album.name, group);
+  item["artist"] = album.artist;
+  return item;
+}
+
 }  // namespace tunora_web

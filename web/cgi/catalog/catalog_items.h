@@ -29,6 +29,13 @@ Json::Value GroupItem(const std::string& label, const std::string& value, uint32
 // The same with "cover": the cover of the group's song that stands for it.
 Json::Value CoveredGroupItem(const std::string& label, const SongGroup& group);
 
+// An album is a name and an album artist, as the API has it. A group's value
+// carries both, the artist after a unit separator, which tags do not use.
+constexpr char kAlbumArtistMark = '\x1f';
+std::string AlbumValue(const CatalogAlbum& album);
+// An album's covered group item, with its "artist".
+Json::Value AlbumGroupItem(const CatalogAlbum& album);
+
 }  // namespace tunora_web
 
 #endif

@@ -106,30 +106,16 @@ Listing Grouped(const CatalogScope& scope, const std::optional<std::string>& val
   return listing;
 }
 
-// An album is a name and an album artist, as the API has it. A group's value
-// carries both, the artist after a unit separator, which tags do not use. An
-// older link's value, the name alone, still finds the album when only one has
-// that name, and otherwise the songs of every album of it (as search matches).
-constexpr char kAlbumArtistMark = '\x1f';
-
-std::string AlbumValue(const CatalogAlbum& album) { return album.name + kAlbumArtistMark + album.artist; }
-
 Listing Albums(const CatalogPage<CatalogAlbum>& albums) {
   Listing listing;
   listing.total = albums.total;
-  for (const CatalogAlbum& album : albums.rows) {
-    SongGroup group;
-    group.value = AlbumValue(album);
-    group.count = album.songs;
-    group.coverOwner = album.coverOwner;
-    group.coverId = album.coverId;
-    Json::Value item = CoveredGroupItem(album.name.empty() ? "Unknown album" : album.name, group);
-    item["artist"] = album.artist;
-    listing.items.append(item);
-  }
+  for (const CatalogAlbum& album : albums.rows) listing.items.append(AlbumGroupItem(album));
   return listing;
 }
 
+// An older link's value, the album's name alone, still finds the album when
+// only one has that name, and otherwise the songs of every album of it (as
+// search matches).
 Listing AlbumSongs(const CatalogScope& scope, const std::string& value, const Page& page) {
   std::vector<CatalogSong> songs;
   size_t mark = value.rfind(kAlbumArtistMark);

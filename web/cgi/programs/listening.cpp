@@ -1,9 +1,15 @@
-// listening.cgi: the session user's favourites, ratings and plays of songs.
+// listening.cgi: the session user's favourites, ratings and plays of songs,
+// and favourite albums and artists.
 //   GET  ?list=favourites|recent|most[&offset=N][&limit=N]: song items, each
 //        with "starred", "rating" and "plays";
+//   GET  ?list=favourites&kind=album|artist[&offset=N][&limit=N]: the
+//        starred albums or artists as browse.cgi's group items;
 //   GET  ?id=ID: {"id","starred","rating","plays"};
+//   GET  ?album=VALUE or ?artist=NAME: {"kind","value","starred"}, VALUE
+//        being browse.cgi's (the name, U+001F, the album artist);
 //   POST id=ID and one of star=1|0, rating=0..5, scrobble=now|played: the
 //        change, then the same object;
+//   POST album=VALUE or artist=NAME, and star=1|0: the same for them;
 //   GET  ?queue=1: the queue saved for every device (here or by an app),
 //        {"ids","current","position" (ms),"changed" (ms),"changedBy"},
 //        "changed" 0 when there is none;
@@ -23,6 +29,7 @@
 #include "web/cgi/listening/listening_store.h"
 #include "web/cgi/session/session_check.h"
 #include "web/cgi/songs/media_ids.h"
+#include "web/cgi/subsonic/rest_ids.h"
 
 namespace tunora_web {
 namespace {
@@ -66,10 +73,90 @@ Json::Value StateOf(const ListeningStore& store, const std::string& user, const 
   return json;
 }
 
+// An album or an artist of the page, marked under the id the API gives it,
+// so that a star on either door is the same mark.
+struct Group {
+  ItemKind kind;
+  std::string value;  // the page's
+  std::string id;     // the store's
+};
+
+// The album or artist the request names, or nothing when it names neither.
+// 404 for one the user's libraries do not hold.
+std::optional<Group> RequestedGroup(const Request& request, const std::string& user) {
+  std::optional<std::string> album = request.Param("album");
+  std::optional<std::string> artist = request.Param("artist");
+  if (!album && !artist) return std::nullopt;
+  if (request.Param("id") || (album && artist)) throw HttpError(400, "Name one of id, album or artist.");
+  CatalogScope scope = CatalogScopeOf(user);
+  if (artist) {
+    if (!CatalogFindArtist(scope, *artist)) throw HttpError(404, "That artist is not available.");
+    return Group{ItemKind::kArtist, *artist, ArtistRestId(*artist)};
+  }
+  size_t mark = album->rfind(kAlbumArtistMark);
+  if (mark == std::string::npos) throw HttpError(400, "An album is its name and its album artist.");
+  std::string name = album->substr(0, mark);
+  std::string by = album->substr(mark + 1);
+  if (!CatalogFindAlbum(scope, name, by)) throw HttpError(404, "That album is not available.");
+  return Group{ItemKind::kAlbum, *album, AlbumRestId(name, by)};
+}
+
+Json::Value GroupStateOf(const ListeningStore& store, const std::string& user, const Group& group) {
+  Json::Value json;
+  json["kind"] = group.kind == ItemKind::kAlbum ? "album" : "artist";
+  json["value"] = group.value;
+  json["starred"] = store.Of(user, group.kind, group.id).starred;
+  return json;
+}
+
+void ChangeGroup(const Request& request, const std::string& user, const Group& group) {
+  std::optional<std::string> star = request.Param("star");
+  if (!star || (*star != "1" && *star != "0")) throw HttpError(400, "\"star\" is 1 or 0.");
+  ListeningStore store = ListeningStore::Open();
+  if (*star == "1") store.Star(user, group.kind, group.id, Now());
+  if (*star == "0") store.Unstar(user, group.kind, group.id);
+  WriteJson(200, GroupStateOf(store, user, group));
+}
+
+// Starred albums or artists the user's libraries still hold, newest first;
+// "total" counts the marks, one gone from the library included.
+Json::Value StarredGroups(const std::string& user, ItemKind kind, const ListeningPage& page) {
+  CatalogScope scope = CatalogScopeOf(user);
+  Json::Value items(Json::arrayValue);
+  for (const Listening& listening : page.items) {
+    std::optional<RestId> id = ParseRestId(listening.item);
+    if (!id) continue;
+    if (kind == ItemKind::kAlbum && id->kind == RestIdKind::kAlbum) {
+      if (std::optional<CatalogAlbum> album = CatalogFindAlbum(scope, id->name, id->artist))
+        items.append(AlbumGroupItem(*album));
+    } else if (kind == ItemKind::kArtist && id->kind == RestIdKind::kArtist) {
+      if (std::optional<CatalogArtist> artist = CatalogFindArtist(scope, id->name))
+        items.append(GroupItem(artist->name, artist->name, artist->songs));
+    }
+  }
+  for (Json::Value& item : items) item["starred"] = true;
+  return items;
+}
+
 void List(const Request& request, const std::string& user, const std::string& list) {
   int offset = NumberParam(request, "offset", 0, 0, 1000000000);
   int limit = NumberParam(request, "limit", kDefaultLimit, 1, kMaxLimit);
   ListeningStore store = ListeningStore::Open();
+  if (std::optional<std::string> kind = request.Param("kind")) {
+    if (list != "favourites" || (*kind != "album" && *kind != "artist"))
+      throw HttpError(400, "\"kind\" is album or artist, of favourites.");
+    ItemKind itemKind = *kind == "album" ? ItemKind::kAlbum : ItemKind::kArtist;
+    ListeningPage page = store.Starred(user, itemKind, offset, limit);
+    Json::Value body;
+    body["list"] = list;
+    body["kind"] = *kind;
+    body["offset"] = offset;
+    body["limit"] = limit;
+    body["total"] = static_cast<Json::Int64>(page.total);
+    body["items"] = StarredGroups(user, itemKind, page);
+    WriteJson(200, body);
+    return;
+  }
   ListeningPage page;
   if (list == "favourites") {
     page = store.Starred(user, ItemKind::kSong, offset, limit);
@@ -176,6 +263,10 @@ void ListeningProgram(const Request& request) {
       WriteJson(200, QueueJson(ListeningStore::Open().PlayQueueOf(user.name)));
       return;
     }
+    if (std::optional<Group> group = RequestedGroup(request, user.name)) {
+      WriteJson(200, GroupStateOf(ListeningStore::Open(), user.name, *group));
+      return;
+    }
     std::string id = request.RequiredParam("id");
     RequireSong(user.name, id);
     WriteJson(200, StateOf(ListeningStore::Open(), user.name, id));
@@ -187,6 +278,10 @@ void ListeningProgram(const Request& request) {
   SessionUser user = RequireSession(request);
   if (std::optional<std::string> queue = request.Param("queue")) {
     SaveQueue(request, user.name, *queue);
+    return;
+  }
+  if (std::optional<Group> group = RequestedGroup(request, user.name)) {
+    ChangeGroup(request, user.name, *group);
     return;
   }
   Change(request, user.name);

@@ -3,39 +3,14 @@
 // (savePlayQueue) is the one the page picks up, on another phone and after
 // a reload of this one, with its current song and position. Each answer
 // is checked against the OpenSubsonic description.
-const { request: playwrightRequest } = require('@playwright/test');
 const { test, expect, login } = require('./support/phone');
 const { demoUser } = require('./support/appliance');
-const { schemaErrors } = require('./support/opensubsonic');
+const { apiApp } = require('./support/api_app');
 
 const base = process.env.TUNORA_WEB_URL;
-const webUI = `${base}/3rdparty/Tunora/webUI/`;
 const user = demoUser({ personal: false });
 
 const rowIds = (rows) => rows.evaluateAll((items) => items.map((item) => item.dataset.id));
-
-// An app of user's: an app password made on the page, then the API with it.
-async function app() {
-  const page = await playwrightRequest.newContext({ baseURL: webUI, extraHTTPHeaders: { Origin: base } });
-  expect((await page.post('login.cgi', { form: { user: user.user, password: user.password } })).status()).toBe(200);
-  const made = await page.post('app_passwords.cgi', { form: { name: 'queue scenario' } });
-  expect(made.status()).toBe(200);
-  const { password } = await made.json();
-  await page.dispose();
-  return async (endpoint, params = {}) => {
-    const query = new URLSearchParams({ v: '1.16.1', c: 'Amperfy', f: 'json', apiKey: password });
-    for (const [name, value] of Object.entries(params)) {
-      for (const one of [].concat(value)) query.append(name, String(one));
-    }
-    const answer = await fetch(`${base}/rest/${endpoint}?${query}`);
-    expect(answer.status).toBe(200);
-    const json = await answer.json();
-    expect(await schemaErrors(endpoint, json)).toEqual([]);
-    const body = json['subsonic-response'];
-    expect(body.status, JSON.stringify(body)).toBe('ok');
-    return body;
-  };
-}
 
 async function expectQueue(page, ids, current, seconds) {
   await page.goto('/3rdparty/Tunora/webUI/#/queue');
@@ -49,7 +24,7 @@ async function expectQueue(page, ids, current, seconds) {
 for (const size of [{ width: 390, height: 844 }, { width: 375, height: 667 }]) {
   test(`at ${size.width}x${size.height} the page's queue is the app's and the app's the page's`,
        async ({ page, browser }) => {
-    const api = await app();
+    const api = await apiApp(user, 'queue scenario');
     await page.setViewportSize(size);
     await login(page, user);
     await page.goto('/3rdparty/Tunora/webUI/#/browse/musiclib_music_all');

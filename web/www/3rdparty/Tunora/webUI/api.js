@@ -104,6 +104,11 @@ export const songMarks = (id) => get('listening.cgi', { id });
 export const setStar = (id, on) => post('listening.cgi', { id, star: on ? '1' : '0' });
 export const setRating = (id, rating) => post('listening.cgi', { id, rating: String(rating) });
 export const scrobble = (id, what) => post('listening.cgi', { id, scrobble: what });
+// Albums (browse.cgi's value) and artists: kind is 'album' or 'artist'.
+export const groupMarks = (kind, value) => get('listening.cgi', { [kind]: value });
+export const setGroupStar = (kind, value, on) => post('listening.cgi', { [kind]: value, star: on ? '1' : '0' });
+export const starredGroups = (kind, offset = 0, limit = 50) =>
+  get('listening.cgi', { list: 'favourites', kind, offset: String(offset), limit: String(limit) });
 
 // The queue kept on the server for every device, the apps' too: ids, the
 // current one and the position in it in milliseconds ("changed" 0: none).

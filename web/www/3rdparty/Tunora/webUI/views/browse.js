@@ -6,6 +6,7 @@
 import { h, loadFailed } from '../dom.js';
 import { groupRow, playableRow, markPlaying } from '../rows.js';
 import { listTools } from '../list_tools.js';
+import { groupHeart } from '../group_heart.js';
 
 const PAGE = 50;
 // The largest page browse.cgi answers, for fetching a list's rest.
@@ -17,6 +18,17 @@ const DRAWN = new Set(['musiclib_random']);
 // Lists whose groups are albums: their songs come by disc, each disc headed
 // when the album has more than one.
 const ALBUMS = new Set(['musiclib_music_album', 'musiclib_music_latestalbum']);
+export const ARTISTS = 'musiclib_music_aa';
+// An album's value names its album artist after this mark; one without it
+// (an older link) is no album the server can mark.
+const ALBUM_ARTIST_MARK = '\u001f';
+
+function heartOf(api, by, value, heading, fail) {
+  if (value === null) return null;
+  if (ALBUMS.has(by) && value.includes(ALBUM_ARTIST_MARK)) return groupHeart(api, 'album', value, heading, fail);
+  if (by === ARTISTS) return groupHeart(api, 'artist', value, heading, fail);
+  return null;
+}
 
 function labelOf(menus, by) {
   const item = [...menus.root, ...menus.radio].find((entry) => entry.id === by);
@@ -121,7 +133,9 @@ export function browseScreen({ shell, api, queue, player, menu, menus }, { by, v
 
   more.addEventListener('click', loadPage);
   loadPage();
-  const element = h('div', { class: 'browse' }, tools, status, list, more);
+  const heart = heartOf(api, by, value, heading, (error) => shell.fail(error));
+  const element = h('div', { class: 'browse' }, tools,
+    heart ? h('div', { class: 'group-head' }, status, heart) : status, list, more);
   return {
     name: 'browse',
     element,

@@ -1,10 +1,12 @@
 // The lists made of what the user listens to: favourites (newest first),
 // recently played and most played. Each row has its heart, and the lists
 // of plays say how often; a tap plays the list from there, like any list.
+// Favourites show the starred albums and artists above the songs.
 
 import { h, glyph, loadFailed } from '../dom.js';
-import { playableRow, markPlaying } from '../rows.js';
+import { groupRow, playableRow, markPlaying } from '../rows.js';
 import { listTools } from '../list_tools.js';
+import { groupHash, ARTISTS } from './browse.js';
 
 export const LISTS = {
   favourites: { title: 'Favourites', empty: 'No favourites yet. Tap the heart on the player to keep a song here.' },
@@ -13,6 +15,10 @@ export const LISTS = {
 };
 const PAGE = 50;
 const LARGEST_PAGE = 200;
+const STARRED_GROUPS = [
+  { kind: 'album', by: 'musiclib_music_album', title: 'Albums' },
+  { kind: 'artist', by: ARTISTS, title: 'Artists' },
+];
 const MOST_QUEUED = 500;
 
 const playsText = (plays) => (plays === 1 ? '1 play' : `${plays} plays`);
@@ -110,11 +116,30 @@ export function listeningScreen({ shell, api, queue, player, menu }, { list }) {
       return [];
     }
   });
+  // Starred albums and artists, the first page of each: a long list of them
+  // is for the library's own screens.
+  const groups = h('div', { class: 'starred-groups' });
+  async function loadGroups() {
+    for (const { kind, by, title } of STARRED_GROUPS) {
+      try {
+        const answer = await api.starredGroups(kind, 0, LARGEST_PAGE);
+        const items = answer.items || [];
+        if (!alive || !items.length) continue;
+        groups.append(h('h2', { class: 'group-heading' }, title),
+          h('ul', { class: 'list card', id: `starred-${kind}s` },
+            ...items.map((item) => groupRow(groupHash(by, item), item, { withCover: kind === 'album' }))));
+      } catch (error) {
+        if (alive && !shell.expired(error)) shell.fail(error);
+      }
+    }
+  }
+
   more.addEventListener('click', loadPage);
   loadPage();
+  if (list === 'favourites') loadGroups();
   return {
     name: 'listening',
-    element: h('div', { class: 'browse listening' }, tools, status, rows, more),
+    element: h('div', { class: 'browse listening' }, groups, tools, status, rows, more),
     leave() {
       alive = false;
       marks.stop();
