@@ -50,6 +50,9 @@ class InProcessStateTest : public WebTest {
   static CgiAnswer Run(const std::string& program, const CgiRequest& request) {
     return RunCgi(program, request, WithInProcessState(Server()));
   }
+  static CgiAnswer Rest(const std::string& user, const std::string& endpoint, const std::string& query) {
+    return RestWith(WithInProcessState(Server()), user, endpoint, query);
+  }
   static CgiAnswer Get(const std::string& program, const std::string& query, const std::string& cookie) {
     CgiRequest request;
     request.query = query;

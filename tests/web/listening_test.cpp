@@ -156,9 +156,9 @@ TEST_F(ListeningPrograms, AlbumAndArtistMarksAreTheApisToo) {
     EXPECT_EQ(listed["items"][0]["count"].asInt(), 2) << "the songs it opens";
     EXPECT_EQ(IdsOf(ListOf("alice", "list=favourites")), std::vector<std::string>{}) << "no song starred";
 
-    Json::Value starred =
-        ParseJson(Rest("alice", "getStarred2", "f=json").body)["subsonic-response"]["starred2"][c.kind];
-    ASSERT_EQ(starred.size(), 1u) << c.kind << " in getStarred2";
+    CgiAnswer api = Rest("alice", "getStarred2", "f=json");
+    Json::Value starred = ParseJson(api.body)["subsonic-response"]["starred2"][c.kind];
+    ASSERT_EQ(starred.size(), 1u) << c.kind << " in getStarred2: " << api.body << api.errors;
     EXPECT_EQ(starred[0]["name"].asString(), c.apiName);
     ASSERT_EQ(
         Rest("alice", "unstar", "f=json&" + std::string(c.apiIdName) + "=" + starred[0]["id"].asString())

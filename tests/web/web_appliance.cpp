@@ -146,16 +146,27 @@ std::string WebTest::CookieOf(const std::string& user) {
 }
 
 CgiAnswer WebTest::Rest(const std::string& user, const std::string& endpoint, const std::string& query) {
-  std::string& key = appPasswords_[user];
+  return RestWith(Server(), user, endpoint, query);
+}
+
+CgiAnswer WebTest::RestWith(const std::map<std::string, std::string>& server, const std::string& user,
+                            const std::string& endpoint, const std::string& query) {
+  // An app password is kept in the state folder: one per user and folder.
+  auto folder = server.find("TUNORA_WEB_STATE_DIR");
+  std::string& key = appPasswords_[(folder == server.end() ? "" : folder->second) + "\n" + user];
   if (key.empty()) {
-    CgiAnswer made = Post("app_passwords.cgi", "name=test+app", CookieOf(user));
-    EXPECT_EQ(made.status, 200) << made.body;
-    key = ParseJson(made.body)["password"].asString();
+    CgiRequest made;
+    made.method = "POST";
+    made.body = "name=test+app";
+    made.cookie = CookieOf(user);
+    CgiAnswer answer = RunCgi("app_passwords.cgi", made, server);
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    key = ParseJson(answer.body)["password"].asString();
   }
   CgiRequest request;
   request.pathInfo = "/" + endpoint;
   request.query = "v=1.16.1&c=test&apiKey=" + key + (query.empty() ? "" : "&" + query);
-  return Run("rest.cgi", request);
+  return RunCgi("rest.cgi", request, server);
 }
 
 CgiAnswer WebTest::Get(const std::string& program, const std::string& query, const std::string& cookie) {

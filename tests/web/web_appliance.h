@@ -43,6 +43,9 @@ class WebTest : public ::testing::Test {
   // A REST API call of user (an app password made once per suite on the
   // page, sent as apiKey); query without credentials, "&"-joined.
   static CgiAnswer Rest(const std::string& user, const std::string& endpoint, const std::string& query);
+  // The same with the programs' environment given.
+  static CgiAnswer RestWith(const std::map<std::string, std::string>& server, const std::string& user,
+                            const std::string& endpoint, const std::string& query);
   static CgiAnswer Post(const std::string& program, const std::string& body, const std::string& cookie);
 
   static std::string root_;            // the simulator root
