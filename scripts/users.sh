@@ -60,4 +60,4 @@ source "$top/web/server/own-music.sh"
 own_music_bind "$data"
 # As the account the appliance's files belong to (the programs' one).
 own_music_as "$(stat -c %u "$data/appliance")" "$(stat -c %g "$data/appliance")" \
-  "$build/sim/tunora-sim" --root "$own_music_root" "${sim[@]}"
+  "$(own_music_tool sim/tunora-sim)" --root "$own_music_root" "${sim[@]}"

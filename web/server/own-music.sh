@@ -15,6 +15,25 @@ own_music_root=/tmp/tunora-web/appliance
 # Where DIR appears below the root, and so below the shared library's folder.
 own_music_library=$own_music_root/music/shared/music
 
+# The tools that run as the programs' account, copied with the stand-in's
+# library into the private /tmp: that account may be unable to enter the
+# folders above the build tree (a clone below a private home, or in a 0700
+# folder), where it could neither start them nor load their library.
+own_music_tools=/tmp/tunora-tools
+
+# own_music_tool PATH: the copy of the build tree's program PATH (below
+# $build) that the programs' account can start.
+own_music_tool() {
+  local copy
+  copy=$own_music_tools/$(basename "$1")
+  if [ ! -x "$copy" ]; then
+    install -d -m 0755 "$own_music_tools"
+    cp -P "$build"/sim/libtunora_platform.so* "$own_music_tools/"
+    install -m 0755 "$build/$1" "$copy"
+  fi
+  echo "$copy"
+}
+
 # own_music_as UID GID COMMAND...: runs COMMAND as that account (the
 # appliance's files stay its own), or as it is when that is us already.
 own_music_as() {
@@ -23,7 +42,7 @@ own_music_as() {
   if [ "$uid" = "$(id -u)" ]; then
     "$@"
   else
-    setpriv --reuid="$uid" --regid="$gid" --clear-groups -- "$@"
+    setpriv --reuid="$uid" --regid="$gid" --clear-groups -- env LD_LIBRARY_PATH="$own_music_tools" "$@"
   fi
 }
 
@@ -63,14 +82,14 @@ own_music_appliance() {
   chown "$uid:$gid" "$data/appliance"
   install -d -m 0700 -o "$uid" -g "$gid" "$data/state"
   mount --bind "$data/state" "$state"
-  own_music_as "$uid" "$gid" "$build/sim/tunora-sim" --root "$root" init
+  own_music_as "$uid" "$gid" "$(own_music_tool sim/tunora-sim)" --root "$root" init
   own_music_as "$uid" "$gid" mkdir -p "$own_music_library"
   # The first start on an empty data folder: no account can log in yet.
-  if [ -z "$(own_music_as "$uid" "$gid" "$build/sim/tunora-sim" --root "$root" list-users)" ]; then
+  if [ -z "$(own_music_as "$uid" "$gid" "$(own_music_tool sim/tunora-sim)" --root "$root" list-users)" ]; then
     local password
     password=$(secret)
     printf '%s\n' "$password" |
-      own_music_as "$uid" "$gid" "$build/sim/tunora-sim" --root "$root" add-user --admin "$admin" > /dev/null
+      own_music_as "$uid" "$gid" "$(own_music_tool sim/tunora-sim)" --root "$root" add-user --admin "$admin" > /dev/null
     echo "administrator: $admin $password"
   fi
   mount --bind "$music" "$own_music_library"
@@ -91,7 +110,7 @@ own_music_appliance() {
 own_music_scan() {
   install -d -m 0700 -o "$own_music_uid" -g "$own_music_gid" "$state/scan"
   new_log scan.log
-  local scan=(own_music_as "$own_music_uid" "$own_music_gid" "$build/scanner/tunora-scan" --root "$root"
+  local scan=(own_music_as "$own_music_uid" "$own_music_gid" "$(own_music_tool scanner/tunora-scan)" --root "$root"
     --music "$own_music_library" --status-dir "$state/scan")
   if ! "${scan[@]}" 2>> "$logs/scan.log"; then
     echo "serve: the scan of $music failed; its log:" >&2
