@@ -4,12 +4,14 @@
 // the songs of that group. Song lists and groups are pages the database
 // answers; the short station lists are paged here.
 #include <algorithm>
+#include <ctime>
 
 #include "web/cgi/catalog/catalog_items.h"
 #include "web/cgi/catalog/music_catalog.h"
 #include "web/cgi/frame/answer.h"
 #include "web/cgi/frame/http_error.h"
 #include "web/cgi/frame/program.h"
+#include "web/cgi/listening/listening_store.h"
 #include "web/cgi/playlists/playlist_browse.h"
 #include "web/cgi/session/session_check.h"
 #include "web/cgi/songs/media_ids.h"
@@ -137,6 +139,46 @@ Listing AlbumListing(const CatalogScope& scope, const std::optional<std::string>
   return Albums(CatalogAlbums(scope, query, page.offset, page.limit));
 }
 
+// "Newest" as listeners mean it: the latest releases, this year's first,
+// then each year before (the albums without a year last).
+AlbumQuery NewestReleases() {
+  time_t now = time(nullptr);
+  tm parts{};
+  gmtime_r(&now, &parts);
+  AlbumQuery query;
+  query.order = AlbumOrder::kByYear;
+  query.fromYear = static_cast<uint32_t>(parts.tm_year + 1900);
+  query.toYear = 0;
+  return query;
+}
+
+// The user's most played albums; one no longer in the library is left out
+// of its page, so a page may be short of the limit while the total stays.
+Listing MostPlayedAlbums(const std::string& user, const CatalogScope& scope, const Page& page) {
+  AlbumPlaysPage plays = ListeningStore::Open().FrequentAlbums(user, page.offset, page.limit);
+  CatalogPage<CatalogAlbum> albums;
+  albums.total = static_cast<uint64_t>(plays.total);
+  for (const AlbumPlays& played : plays.items)
+    if (std::optional<CatalogAlbum> album = CatalogFindAlbum(scope, played.album, played.artist))
+      albums.rows.push_back(*album);
+  return Albums(albums);
+}
+
+// The home screen's album lists; their values open an album as the album list's do.
+Listing HomeAlbums(const std::string& by, const std::string& user, const CatalogScope& scope,
+                   const std::optional<std::string>& value, const Page& page) {
+  if (value) return AlbumSongs(scope, *value, page);
+  if (by == "musiclib_albums_frequent") return MostPlayedAlbums(user, scope, page);
+  AlbumQuery query;
+  if (by == "musiclib_albums_year")
+    query = NewestReleases();
+  else if (by == "musiclib_albums_random")
+    query.order = AlbumOrder::kRandom;
+  else
+    throw HttpError(400, "Unknown list \"" + by.substr(0, 60) + "\".");
+  return Albums(CatalogAlbums(scope, query, page.offset, page.limit));
+}
+
 std::vector<Json::Value> Stations(const std::string& list) {
   std::vector<Json::Value> items;
   for (const CatalogStation& station : CatalogStations(list)) {
@@ -182,6 +224,7 @@ Listing Items(const std::string& by, const std::optional<std::string>& value, co
     if (by == "musiclib_music_genre")
       return Grouped(scope, value, page, {SongField::kGenre, "Unknown genre", false});
     if (by == "musiclib_music_latestalbum") return AlbumListing(scope, value, page, AlbumOrder::kNewest);
+    if (by.rfind("musiclib_albums_", 0) == 0) return HomeAlbums(by, user, scope, value, page);
     // A fresh draw on every page: the page asks for one page of it.
     if (by == "musiclib_random") return SongListing(CatalogRandomSongs(scope, page.limit));
   }

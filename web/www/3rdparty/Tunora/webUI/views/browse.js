@@ -17,7 +17,8 @@ const MOST_QUEUED = 500;
 const DRAWN = new Set(['musiclib_random']);
 // Lists whose groups are albums: their songs come by disc, each disc headed
 // when the album has more than one.
-const ALBUMS = new Set(['musiclib_music_album', 'musiclib_music_latestalbum']);
+const ALBUMS = new Set(['musiclib_music_album', 'musiclib_music_latestalbum', 'musiclib_albums_year',
+  'musiclib_albums_frequent', 'musiclib_albums_random']);
 export const ARTISTS = 'musiclib_music_aa';
 // An album's value names its album artist after this mark; one without it
 // (an older link) is no album the server can mark.
@@ -43,7 +44,8 @@ export function groupHash(by, item) {
 
 /** @param {{shell, api, queue, player, menu, menus}} uses */
 export function browseScreen({ shell, api, queue, player, menu, menus }, { by, value, label }) {
-  const heading = value === null ? labelOf(menus, by) : label || value || 'Unknown';
+  // The home screen's album lists are no menu entries: their links carry the label.
+  const heading = value === null ? label || labelOf(menus, by) : label || value || 'Unknown';
   shell.setTitle(heading);
   const list = h('ul', { class: 'list card', id: 'browse-list' });
   const status = h('p', { class: 'muted status' }, 'Loading…');

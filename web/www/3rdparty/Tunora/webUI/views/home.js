@@ -5,6 +5,7 @@
 import { h, glyph } from '../dom.js';
 import { webPath } from '../addresses.js';
 import { searchResults } from '../search_results.js';
+import { albumShelves } from '../album_shelves.js';
 
 export function menuRow(item) {
   return h('li', {},
@@ -24,12 +25,14 @@ function linkRow(href, id, icon, label) {
 
 /** @param {{shell, api, queue, player, menu, menus, user}} uses */
 export function homeScreen(uses, { query = '' } = {}) {
-  const { shell, menus, user } = uses;
+  const { shell, menus, user, api } = uses;
   shell.setTitle('Tunora');
   shell.setActions(h('button', { type: 'button', class: 'text-button', onclick: () => shell.logout() }, 'Log out'));
+  const shelves = albumShelves(api);
   const who = user.admin ? `${user.user} · administrator` : user.user;
   const library = h('div', { class: 'library' },
     h('p', { class: 'greeting muted' }, 'Logged in as ', h('strong', {}, who)),
+    shelves.element,
     h('section', { class: 'group', 'aria-labelledby': 'library-heading' },
       h('h2', { id: 'library-heading', class: 'group-heading' }, 'Library'),
       h('ul', { class: 'list card', id: 'root-menu' }, menus.root.map(menuRow))),
@@ -60,5 +63,12 @@ export function homeScreen(uses, { query = '' } = {}) {
   });
   const element = h('div', { class: 'home' }, results.element, library);
   if (query) results.search(query);
-  return { name: 'home', element, leave: results.leave };
+  return {
+    name: 'home',
+    element,
+    leave() {
+      shelves.leave();
+      results.leave();
+    },
+  };
 }
