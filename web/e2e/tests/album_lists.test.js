@@ -12,11 +12,13 @@ const LISTS = [
   ['musiclib_albums_random', 'Random albums'],
 ];
 
-// One play of the first song, so the user has a most played album.
+// One play of the library's last song, so the user has a most played album
+// (the first songs' counts are another scenario's, on the same appliance).
 async function playOnce(page) {
   return page.evaluate(async (folder) => {
-    const songs = await (await fetch(`${folder}browse.cgi?by=musiclib_music_all&limit=1`)).json();
-    const song = songs.items[0];
+    const list = (offset) => fetch(`${folder}browse.cgi?by=musiclib_music_all&limit=1&offset=${offset}`);
+    const { total } = await (await list(0)).json();
+    const song = (await (await list(total - 1)).json()).items[0];
     const answer = await fetch(`${folder}listening.cgi`, {
       method: 'POST', body: new URLSearchParams({ id: song.id, scrobble: 'played' }) });
     if (!answer.ok) throw new Error(`scrobble answered ${answer.status}`);
