@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 
+#include "catalog_index.h"
 #include "catalog_rows.h"
 #include "database.h"
 #include "tunora_sim/admin.h"
@@ -296,6 +297,11 @@ std::vector<CatalogArtist> ArtistsWhere(const Database& db, const CatalogScope& 
 }
 
 }  // namespace
+
+std::string CatalogVersion() {
+  Database db(true);
+  return detail::CatalogChanges(db, detail::DatabasePath(Root()));
+}
 
 std::vector<CatalogArtist> CatalogArtists(const CatalogScope& scope) {
   Database db(true);

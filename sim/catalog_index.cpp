@@ -10,7 +10,7 @@ namespace tunora_sim::detail {
 namespace {
 
 // PRAGMA user_version: which of the steps below a database has had.
-constexpr int kCatalogVersion = 5;
+constexpr int kCatalogVersion = 6;
 
 // 1: the derived columns and the indexes of the ordered lists.
 const char kCatalogSchema[] = R"sql(
@@ -98,6 +98,27 @@ DROP TABLE IF EXISTS song_text;
 CREATE VIRTUAL TABLE song_text USING fts5(
   library UNINDEXED, id UNINDEXED, title, artist, album, composer, album_by, tokenize = 'trigram');
 )sql";
+
+// 6: a count of the changes to whatever the catalogue answers show,
+// raised by triggers in the writing transaction itself, so that no write
+// path can miss it: a reader that finds the same count finds the same
+// catalogue. (In write-ahead mode the header's change counter moves only
+// at checkpoints.)
+const char kChangeSchema[] = R"sql(
+CREATE TABLE catalog_changes(count INTEGER NOT NULL);
+INSERT INTO catalog_changes VALUES(0);
+)sql";
+const char* const kChangedTables[] = {"songs", "users", "song_groups"};
+
+void CountChanges(Database& db) {
+  db.Exec(kChangeSchema);
+  for (const char* table : kChangedTables)
+    for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
+      std::string sql = std::string("CREATE TRIGGER ") + table + "_" + event + "_counted AFTER " + event +
+                        " ON " + table + " BEGIN UPDATE catalog_changes SET count = count + 1; END";
+      db.Exec(sql.c_str());
+    }
+}
 
 int UserVersion(const Database& db) {
   Statement version(db, "PRAGMA user_version");
@@ -226,9 +247,19 @@ void UpgradeCatalogIndex(Database& db) {
     TextFolder folder(db.handle());
     for (int64_t rowid : AllRowids(db)) InsertText(db, folder, rowid);
   }
+  if (version < 6) CountChanges(db);
   if (version < kCatalogVersion)
     db.Exec(("PRAGMA user_version = " + std::to_string(kCatalogVersion)).c_str());
   transaction.Commit();
+}
+
+std::string CatalogChanges(const Database& db, const std::string& path) {
+  struct stat status;
+  Statement count(db, "SELECT count FROM catalog_changes");
+  if (stat(path.c_str(), &status) != 0 || !count.Step()) throw DatabaseError("database: no change count");
+  // The file's identity too: a database put in its place counts from its own start.
+  return std::to_string(status.st_dev) + "." + std::to_string(status.st_ino) + "." +
+         std::to_string(count.Int(0));
 }
 
 void IndexSong(const Database& db, const TextFolder& folder, int64_t rowid) {

@@ -19,6 +19,11 @@ namespace tunora_sim::detail {
 // them for the songs it holds; a no-op once done. Runs in its own transaction.
 void UpgradeCatalogIndex(Database& db);
 
+// The version of everything the catalogue answers show: the database
+// file's identity (path) and its count of changes. Equal versions, equal
+// answers.
+std::string CatalogChanges(const Database& db, const std::string& path);
+
 // Fills the derived columns, the text row and the group counts of the song
 // with rowid, which must exist. Call inside the transaction that wrote it.
 void IndexSong(const Database& db, const TextFolder& folder, int64_t rowid);

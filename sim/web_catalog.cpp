@@ -70,6 +70,8 @@ std::vector<CatalogSong> CatalogAlbumSongs(const CatalogScope& scope, const std:
   return tunora_sim::CatalogAlbumSongs(scope, name, artist);
 }
 
+std::string CatalogVersion() { return tunora_sim::CatalogVersion(); }
+
 std::vector<CatalogArtist> CatalogArtists(const CatalogScope& scope) {
   return tunora_sim::CatalogArtists(scope);
 }

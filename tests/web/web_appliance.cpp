@@ -145,12 +145,14 @@ std::string WebTest::CookieOf(const std::string& user) {
   return cookies_[user];
 }
 
-CgiAnswer WebTest::Rest(const std::string& user, const std::string& endpoint, const std::string& query) {
-  return RestWith(Server(), user, endpoint, query);
+CgiAnswer WebTest::Rest(const std::string& user, const std::string& endpoint, const std::string& query,
+                        const std::map<std::string, std::string>& variables) {
+  return RestWith(Server(), user, endpoint, query, variables);
 }
 
 CgiAnswer WebTest::RestWith(const std::map<std::string, std::string>& server, const std::string& user,
-                            const std::string& endpoint, const std::string& query) {
+                            const std::string& endpoint, const std::string& query,
+                            const std::map<std::string, std::string>& variables) {
   // An app password is kept in the state folder: one per user and folder.
   auto folder = server.find("TUNORA_WEB_STATE_DIR");
   std::string& key = appPasswords_[(folder == server.end() ? "" : folder->second) + "\n" + user];
@@ -166,6 +168,7 @@ CgiAnswer WebTest::RestWith(const std::map<std::string, std::string>& server, co
   CgiRequest request;
   request.pathInfo = "/" + endpoint;
   request.query = "v=1.16.1&c=test&apiKey=" + key + (query.empty() ? "" : "&" + query);
+  request.variables = variables;
   return RunCgi("rest.cgi", request, server);
 }
 

@@ -42,10 +42,13 @@ class WebTest : public ::testing::Test {
   static CgiAnswer Get(const std::string& program, const std::string& query, const std::string& cookie);
   // A REST API call of user (an app password made once per suite on the
   // page, sent as apiKey); query without credentials, "&"-joined.
-  static CgiAnswer Rest(const std::string& user, const std::string& endpoint, const std::string& query);
+  // variables: further ones of the request (HTTP_IF_NONE_MATCH, ...).
+  static CgiAnswer Rest(const std::string& user, const std::string& endpoint, const std::string& query,
+                        const std::map<std::string, std::string>& variables = {});
   // The same with the programs' environment given.
   static CgiAnswer RestWith(const std::map<std::string, std::string>& server, const std::string& user,
-                            const std::string& endpoint, const std::string& query);
+                            const std::string& endpoint, const std::string& query,
+                            const std::map<std::string, std::string>& variables = {});
   static CgiAnswer Post(const std::string& program, const std::string& body, const std::string& cookie);
 
   static std::string root_;            // the simulator root

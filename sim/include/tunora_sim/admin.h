@@ -166,6 +166,9 @@ std::vector<CatalogAlbum> CatalogAlbumsNamed(const CatalogScope& scope, const st
 std::vector<CatalogSong> CatalogAlbumSongs(const CatalogScope& scope, const std::string& name,
                                            const std::string& artist);
 
+// Changes whenever anything a catalogue read answers may have changed.
+std::string CatalogVersion();
+
 // Every artist by name, with its numbers of songs and albums.
 std::vector<CatalogArtist> CatalogArtists(const CatalogScope& scope);
 std::optional<CatalogArtist> CatalogFindArtist(const CatalogScope& scope, const std::string& name);

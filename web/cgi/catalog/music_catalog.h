@@ -39,6 +39,11 @@ using tunora_host::SongGroup;
 // The scope of a user: the personal library only when it is enabled for them.
 CatalogScope CatalogScopeOf(const std::string& user);
 
+// Changes whenever anything these reads answer may have changed (songs,
+// their groups, a user's scope): answers kept under one version are
+// answers of that version.
+std::string CatalogVersion();
+
 // --- songs and their groups -------------------------------------------------
 
 // Every song, by title, artist, library and id.

@@ -50,6 +50,8 @@ std::string StatusText(int status) {
       return "200 OK";
     case 206:
       return "206 Partial Content";
+    case 304:
+      return "304 Not Modified";
     case 400:
       return "400 Bad Request";
     case 401:

@@ -18,7 +18,7 @@ namespace tunora_web {
 namespace {
 
 constexpr char kStoreFile[] = "listening.db";
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 // Writers wait for one another this long: each holds the file for
 // a few hundred microseconds.
 constexpr int kBusyMilliseconds = 3000;
@@ -40,8 +40,15 @@ CREATE TABLE IF NOT EXISTS play_queues(user TEXT PRIMARY KEY NOT NULL, current T
   position INTEGER NOT NULL, changed INTEGER NOT NULL, changed_by TEXT NOT NULL) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS play_queue_songs(user TEXT NOT NULL, at INTEGER NOT NULL, song TEXT NOT NULL,
   PRIMARY KEY(user, at)) WITHOUT ROWID;
-PRAGMA user_version = 2;
+CREATE TABLE IF NOT EXISTS changes(count INTEGER NOT NULL);
+INSERT INTO changes SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM changes);
+PRAGMA user_version = 3;
 )";
+
+// What answers show of the store (stars, ratings, plays) counts its changes
+// in the writing transaction itself, whatever wrote: an answer kept under
+// one count is still true while the count is the same.
+constexpr const char* kCountedTables[] = {"stars", "ratings", "plays"};
 
 [[noreturn]] void Unusable(const std::string& what) {
   TUNORA_WEB_LOG("the listening store cannot be used: %s", what.c_str());
@@ -89,6 +96,8 @@ class KeptListeningDatabase {
            S_ISREG(now.st_mode) && now.st_dev == file_.st_dev && now.st_ino == file_.st_ino &&
            now.st_uid == geteuid() && (now.st_mode & 077) == 0;
   }
+  // The file's identity, which a count of changes belongs to.
+  std::string Identity() const { return std::to_string(file_.st_dev) + "." + std::to_string(file_.st_ino); }
   // A transaction a failed request left open ends before the next one.
   void Settle() {
     if (readers_ == 0 && !sqlite3_get_autocommit(db_))
@@ -236,6 +245,13 @@ void PrepareSchema(KeptListeningDatabase& kept) {
   Execute(kept.db(), "PRAGMA journal_mode = WAL");
   Execute(kept.db(), "BEGIN IMMEDIATE");
   Execute(kept.db(), kSchema);
+  for (const char* table : kCountedTables)
+    for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
+      std::string sql = std::string("CREATE TRIGGER IF NOT EXISTS ") + table + "_" + event +
+                        "_counted AFTER " + event + " ON " + table +
+                        " BEGIN UPDATE changes SET count = count + 1; END";
+      Execute(kept.db(), sql.c_str());
+    }
   Execute(kept.db(), "COMMIT");
 }
 
@@ -267,6 +283,12 @@ ListeningStore::~ListeningStore() = default;
 
 ListeningStore::Reading::Reading(const ListeningStore& store) : kept_(store.kept_) { kept_->BeginReading(); }
 ListeningStore::Reading::~Reading() { kept_->EndReading(); }
+
+std::string ListeningStore::Version() const {
+  Statement count(*kept_, "SELECT count FROM changes");
+  if (!count.Step()) Unusable("its count of changes is missing");
+  return kept_->Identity() + "." + std::to_string(count.Number(0));
+}
 
 void ListeningStore::Star(const std::string& user, ItemKind kind, const std::string& item, int64_t now) {
   CheckItem(item);

@@ -88,6 +88,10 @@ class ListeningStore {
   ListeningStore& operator=(const ListeningStore&) = delete;
   ~ListeningStore();
 
+  // Changes whenever a star, a rating or a play of anyone changes (and
+  // when the store's file is another).
+  std::string Version() const;
+
   // Starring again keeps the first time.
   void Star(const std::string& user, ItemKind kind, const std::string& item, int64_t now);
   void Unstar(const std::string& user, ItemKind kind, const std::string& item);

@@ -15,6 +15,7 @@
 #include "web/cgi/frame/program.h"
 #include "web/cgi/subsonic/rest_auth.h"
 #include "web/cgi/subsonic/rest_endpoints.h"
+#include "web/cgi/subsonic/rest_kept_answers.h"
 #include "web/cgi/subsonic/rest_version.h"
 
 namespace tunora_web {
@@ -41,11 +42,13 @@ RestNode Envelope(bool ok) {
   return root;
 }
 
+// A kept answer (one with an ETag) may be stored by the client, which asks
+// again with If-None-Match each time; any other is not stored at all.
 void WriteText(int status, const std::string& type, const std::string& text,
-               const std::vector<std::string>& headers) {
+               const std::vector<std::string>& headers, bool revalidated = false) {
   WriteHeader("Status: " + StatusText(status));
   WriteHeader("Content-Type: " + type);
-  WriteHeader("Cache-Control: no-store");
+  WriteHeader(revalidated ? "Cache-Control: private, no-cache" : "Cache-Control: no-store");
   WriteHeader("Content-Length: " + std::to_string(text.size()));
   for (const std::string& line : headers) WriteHeader(line);
   EndHeaders();
@@ -109,25 +112,62 @@ Format FormatInQuery() {
   return FormatOf(find("f"), find("callback"));
 }
 
+struct Rendered {
+  std::string type, text;
+};
+
+// Without a usable callback there is no script to call: the error that
+// says so goes out as plain JSON.
+std::string TypeOf(const Format& format) {
+  if (format.kind == Format::kXml) return "text/xml; charset=utf-8";
+  return format.callback.empty() ? "application/json" : "text/javascript; charset=utf-8";
+}
+
+Rendered Render(const RestNode& root, const Format& format) {
+  if (format.kind == Format::kXml)
+    return {TypeOf(format), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" +
+                                root.ToXml("subsonic-response", kNamespace) + "\n"};
+  Json::Value body;
+  body["subsonic-response"] = root.ToJson();
+  if (format.callback.empty()) return {TypeOf(format), JsonText(body) + "\n"};
+  return {TypeOf(format), format.callback + "(" + JsonText(body) + ");\n"};
+}
+
 void WriteTree(const RestNode& root, const Format& format, int status = 200,
                const std::vector<std::string>& headers = {}) {
-  if (format.kind != Format::kXml) {
-    Json::Value body;
-    body["subsonic-response"] = root.ToJson();
-    // Without a usable callback there is no script to call: the error that
-    // says so goes out as plain JSON.
-    if (format.callback.empty()) {
-      WriteJson(status, body, headers);
-      return;
-    }
-    WriteText(status, "text/javascript; charset=utf-8", format.callback + "(" + JsonText(body) + ");\n",
-              headers);
+  Rendered rendered = Render(root, format);
+  WriteText(status, rendered.type, rendered.text, headers);
+}
+
+// What tells the formats' answers apart, the callback's name included.
+std::string FormatKey(const Format& format) {
+  return std::to_string(static_cast<int>(format.kind)) + ":" + format.callback;
+}
+
+// The answer kept under name, made and kept first when there is none; 304
+// to a client that holds it already.
+void WriteKept(const std::string& name, const RestEndpoint& endpoint, const RestCall& call,
+               const Format& format) {
+  std::string etag = "\"" + name + "\"";
+  std::vector<std::string> headers = {"ETag: " + etag};
+  if (MatchesETag(Request::Variable("HTTP_IF_NONE_MATCH"), etag)) {
+    WriteHeader("Status: " + StatusText(304));
+    WriteHeader("Cache-Control: private, no-cache");
+    for (const std::string& line : headers) WriteHeader(line);
+    EndHeaders();
+    FlushAnswer();
     return;
   }
-  WriteText(
-      status, "text/xml; charset=utf-8",
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + root.ToXml("subsonic-response", kNamespace) + "\n",
-      headers);
+  Rendered rendered{TypeOf(format), ""};
+  if (std::optional<std::string> kept = FindKeptAnswer(name)) {
+    rendered.text = std::move(*kept);
+  } else {
+    RestNode root = Envelope(true);
+    endpoint.tree(call, root);
+    rendered = Render(root, format);
+    KeepAnswer(name, rendered.text);
+  }
+  WriteText(200, rendered.type, rendered.text, headers, true);
 }
 
 void WriteFailure(const RestError& error, const Format& format, int status = 200,
@@ -179,6 +219,11 @@ void Rest(const Request& request) {
     LogCall(name, call);
     if (endpoint->media) {
       WriteMediaAnswer(endpoint->media(call), call.head);
+      return;
+    }
+    std::string kept = KeptAnswerName(name, call, FormatKey(format));
+    if (!kept.empty()) {
+      WriteKept(kept, *endpoint, call, format);
       return;
     }
     RestNode root = Envelope(true);

@@ -57,6 +57,7 @@ class RestCall {
   const std::string& user() const { return user_; }
 
   std::optional<std::string> Param(const std::string& name) const;
+  const ParamList& params() const { return params_; }
   // Every value of a parameter that may repeat (id, songIdToAdd, ...).
   std::vector<std::string> Values(const std::string& name) const;
   // Error 10 when missing or empty.
