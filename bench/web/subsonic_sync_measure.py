@@ -8,8 +8,9 @@ for XML (Amperfy's format). A sync: getArtists, then getAlbumList2
 alphabeticalByName pages of 500, 4 requests in flight, until a page comes
 back short, then getAlbum of every album listed, 8 in flight. The demo library
 syncs ROUNDS times, then the served library grows by GENERATED songs
-(tunora-sim add-generated-songs) and syncs once more; cost per album is the
-sync's wall time over its albums.
+(tunora-sim add-generated-songs) and syncs once more, then once again with
+nothing changed (the rows "again": the answers kept by the sync before);
+cost per album is the sync's wall time over its albums.
 
 Each kind of request is reported apart: getAlbumList2's full pages (PAGE
 albums) apart from its short last pages (the demo library's 5 albums, and the
@@ -169,15 +170,18 @@ def main():
     grown = Sync(password)
     grown_runs = [grown.run()]
     grown_single = grown.one_at_a_time(60)
+    # The same sync again with nothing changed: the answers kept by the first.
+    again = Sync(password)
+    again.run()
     static = StaticFiles()
 
     print(f"subsonic-sync: {GENERATED} generated songs made in {made:.1f} s; demo library synced {ROUNDS} times,"
-          f" the grown one once. Each p50 beside that of a static file of the row's median answer size, with as"
+          f" the grown one twice (again: nothing changed in between). Each p50 beside that of a static file of the row's median answer size, with as"
           f" many in flight; getAlbumList2 full: pages of {PAGE} albums, short: the last, shorter pages")
     in_flight = {"getArtists": 4, "getAlbumList2 full": 4, "getAlbumList2 short": 4, "getAlbum": 8}
     print(f"{'request':20} {'library':8} {'answers':>8} {'KB':>8} {'p50 ms':>8} {'static ms':>10} {'ratio':>6}")
     for row in in_flight:
-        for library, sync in (("demo", demo), ("grown", grown)):
+        for library, sync in (("demo", demo), ("grown", grown), ("again", again)):
             if row not in sync.times:
                 print(f"{row:20} {library:8} {0:8d}   (no answer of this kind)")
                 continue
