@@ -20,8 +20,10 @@ struct CgiRequest {
   bool sameOrigin = true;                        // an Origin header equal to the server's own
   std::map<std::string, std::string> variables;  // any further ones (HTTP_RANGE, ...)
   // How long the program may go without a sign of life (output read, body
-  // taken, its end) before RunCgi kills it and throws.
-  std::chrono::seconds patience{90};
+  // taken, its end) before RunCgi kills it and throws. Logins queue on the
+  // library's lock a second each: twenty at once under emulation on a busy
+  // machine have waited past 90 s.
+  std::chrono::seconds patience{300};
 };
 
 struct CgiAnswer {

@@ -200,7 +200,7 @@ TEST_F(SessionLockQueue, RoundsOfConcurrentLoginsChecksAndLogoutsAllAnswer) {
       login.method = "POST";
       login.body = "user=bob&password=bob-secret";
       login.variables["REMOTE_ADDR"] = "127.0.0." + std::to_string(i + 1);
-      login.patience = std::chrono::seconds(60);
+      login.patience = std::chrono::seconds(180);
       logins.push_back(std::async(std::launch::async, [login] { return Run("login.cgi", login); }));
       checks.push_back(std::async(std::launch::async, [&] { return Check(checked); }));
     }
