@@ -100,13 +100,13 @@ void ForEachScannedFile(const std::string& owner, const std::function<void(const
 std::optional<ScannedFile> FindScannedFile(const std::string& owner, const std::string& relativePath);
 
 struct ScanWrite {
-  std::vector<uint32_t> ids;  // one per spec, in their order
+  std::vector<uint32_t> ids;  // one per song given, in their order
   uint32_t added = 0, updated = 0;
 };
-// Adds or replaces songs by (owner, relativePath), which each spec must
-// give (and path, the file itself), in one transaction: all or none. A
-// replaced song keeps its id and its arrival time; an id given in a spec
-// is ignored.
+// Adds or replaces songs by (owner, relativePath), which each song given
+// must name (and path, the file itself), in one transaction: all or none.
+// A replaced song keeps its id and its arrival time; an id given with a
+// song is ignored.
 ScanWrite UpsertScannedSongs(const std::vector<SongSpec>& specs);
 uint32_t UpsertScannedSong(const SongSpec& spec);
 
