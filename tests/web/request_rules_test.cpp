@@ -267,12 +267,7 @@ TEST_F(RequestRules, EachFrontSaysTheFramesRefusalsInItsOwnTerms) {
       {"a foreign Host, the format unreadable", "GET", "id=1", {{"HTTP_HOST", "evil.example"}}, 421, false},
       {"a NUL in the format too", "GET", "id=1%00", {}, 400, false},
   };
-  const struct {
-    const char* format;
-    const char* type;
-  } formats[] = {{"xml", "text/xml; charset=utf-8"},
-                 {"json", "application/json"},
-                 {"jsonp", "text/javascript; charset=utf-8"}};
+  const auto& formats = kApiFormats;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     CgiRequest page;

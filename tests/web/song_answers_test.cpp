@@ -178,12 +178,7 @@ TEST_F(SongAnswers, EveryErrorReachesEachFrontInItsOwnTerms) {
        breakStore,
        {503, 0, 200}},
   };
-  const struct {
-    const char* format;
-    const char* type;
-  } formats[] = {{"xml", "text/xml; charset=utf-8"},
-                 {"json", "application/json"},
-                 {"jsonp", "text/javascript; charset=utf-8"}};
+  const auto& formats = kApiFormats;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Expected& expected = c.expected;

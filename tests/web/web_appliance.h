@@ -68,6 +68,15 @@ Json::Value ParseJson(const std::string& text);
 // body is none of them.
 Json::Value ResponseOf(const CgiAnswer& answer, const std::string& format);
 
+// The API's formats and the content type each answers with.
+struct ApiFormat {
+  const char* format;
+  const char* type;
+};
+inline constexpr ApiFormat kApiFormats[] = {{"xml", "text/xml; charset=utf-8"},
+                                            {"json", "application/json"},
+                                            {"jsonp", "text/javascript; charset=utf-8"}};
+
 }  // namespace tunora_test
 
 #endif
